@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds tolvane and runs it on the example system in examples/demo: drive C: of the
+# configuration is build/demo/drive-c, made afresh each time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
+
+demo=$root/build/demo
+rm -rf "$demo"
+mkdir -p "$demo/drive-c/DB/OUT" "$demo/drive-c/DB/PKT" "$demo/drive-c/BBS"
+if [ -x examples/demo/make-outbound.sh ]; then examples/demo/make-outbound.sh "$demo/drive-c/DB"; fi
+
+status=0
+TOL=$root/examples/demo/TOLVANE.CFG TOLVANE_DRIVE_C=$demo/drive-c \
+  "$root/build/release/src/tolvane" || status=$?
+echo "tolvane ended with exit code $status"
+for f in "$demo"/drive-c/BBS/Tolvane.*; do
+  [ -e "$f" ] && echo "bulletin: $f"
+done
+exit "$status"

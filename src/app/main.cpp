@@ -1,0 +1,15 @@
+// The program's only process exit: main returns the run's exit status.
+#include "app/run.h"
+#include "platform/environment.h"
+#include "platform/posix_host_fs.h"
+#include "platform/signals.h"
+
+int main() {
+  tolvane::InstallBreakHandler();
+  const tolvane::ProcessEnvironment env;
+  tolvane::PosixHostFs fs;
+  tolvane::SystemClock clock;
+  tolvane::PosixTerminal terminal;
+  const tolvane::Platform platform{env, fs, clock, terminal};
+  return tolvane::RunTolvane(platform);
+}

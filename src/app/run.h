@@ -1,0 +1,22 @@
+// The entry routine's run: one fixed sequence from setting up the console to writing
+// the bulletins. A failure anywhere unwinds here as a RunEnd carrying its exit code.
+#pragma once
+
+#include "config/configuration.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+
+namespace tolvane {
+
+// Everything a run owns; it lives for the whole run.
+struct RunState {
+  Console Screen;
+  Configuration Config;
+};
+
+// Runs the whole sequence and gives the exit status the caller of the process sees.
+[[nodiscard]] int RunTolvane(const Platform& platform);
+// The same over a state the caller keeps, so that tests can look at it afterwards.
+[[nodiscard]] int RunTolvane(const Platform& platform, RunState& run);
+
+}  // namespace tolvane

@@ -1,0 +1,192 @@
+#include "config/read_configuration.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/io_failure.h"
+#include "app/run_end.h"
+#include "platform/text_file.h"
+
+namespace tolvane {
+namespace {
+
+constexpr std::string_view kDefaultPath = "TOLVANE.CFG";
+constexpr int kConfigErrorExitCode = 1;
+
+enum class Target : std::uint8_t { kZone, kNet, kNode, kPoint, kXmailDir, kNetmailDir, kOutDir };
+
+struct Keyword {
+  std::string_view Name;
+  Target Into;
+  ConfigItem Item;  // 0: never named in an error
+};
+
+// In the order each line is tested; none is a prefix of another.
+constexpr std::array<Keyword, 7> kKeywords = {{
+    {"MYZONE", Target::kZone, 1},
+    {"MYNET", Target::kNet, 2},
+    {"MYNODE", Target::kNode, 3},
+    {"MYPOINT", Target::kPoint, 4},
+    {"TOLX", Target::kXmailDir, 5},
+    {"TOLP", Target::kNetmailDir, 6},
+    {"OUTDIR", Target::kOutDir, 0},
+}};
+
+constexpr std::array<std::string_view, 6> kItemTexts = {
+    "MYZONE nn", "MYNET nn", "MYNODE nn", "MYPOINT nn", "TOLX <d:>\\<path>", "TOLP <d:>\\<path>"};
+
+struct ReadState {
+  std::array<bool, 4> NumberSeen{};  // MYZONE, MYNET, MYNODE, MYPOINT
+  std::int16_t LineNumber = 0;
+};
+
+Text255 UpperCase(const Text255& line) {
+  Text255 upper;
+  for (const char c : line.View()) upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  return upper;
+}
+
+Text255 ConfigPath(const Environment& env) {
+  const auto value = env.Get("TOL");
+  if (!value || value->empty()) return Text255(kDefaultPath);
+  return Text255(*value);
+}
+
+std::int16_t* NumberField(Configuration& config, Target target) {
+  switch (target) {
+    case Target::kZone:
+      return &config.OwnAddress.Zone;
+    case Target::kNet:
+      return &config.OwnAddress.Net;
+    case Target::kNode:
+      return &config.OwnAddress.Node;
+    case Target::kPoint:
+      return &config.OwnAddress.Point;
+    default:
+      return nullptr;
+  }
+}
+
+Text255& DirectoryField(Configuration& config, Target target) {
+  if (target == Target::kXmailDir) return config.XmailDir;
+  if (target == Target::kNetmailDir) return config.NetmailDir;
+  return config.OutDir;
+}
+
+void TakeLine(const Text255& line, Configuration& config, Console& console, ReadState& state) {
+  const Text255 upper = UpperCase(line);
+  for (const Keyword& keyword : kKeywords) {
+    if (!upper.View().starts_with(keyword.Name)) continue;
+    const std::size_t start = keyword.Name.size() + 1;  // the character after the keyword is skipped
+    const Text255 value = start < upper.Size() ? upper.View().substr(start) : std::string_view();
+    if (std::int16_t* field = NumberField(config, keyword.Into)) {
+      const auto number = ParseNumber(value);
+      if (!number) ReportConfigError(console, keyword.Item, state.LineNumber);
+      *field = static_cast<std::int16_t>(*number);
+      state.NumberSeen[static_cast<std::size_t>(keyword.Item - 1)] = true;
+    } else {
+      DirectoryField(config, keyword.Into) = value;
+    }
+    return;
+  }
+}
+
+void CheckRequiredItems(const Configuration& config, Console& console, const ReadState& state) {
+  if (config.XmailDir.Empty()) ReportConfigError(console, 5, 0);
+  if (config.NetmailDir.Empty()) ReportConfigError(console, 6, 0);
+  for (std::size_t i = 0; i < state.NumberSeen.size(); ++i) {
+    if (!state.NumberSeen[i]) ReportConfigError(console, static_cast<ConfigItem>(i + 1), 0);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::uint32_t> ParseHex(std::string_view digits) {
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0 || (value & 0xF0000000U) != 0) return std::nullopt;
+    value = value * 16U + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> ParseDecimal(std::string_view digits) {
+  constexpr std::uint32_t kMax = 2147483647U;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint32_t>(c - '0');
+    if (value > (kMax - digit) / 10U) return std::nullopt;
+    value = value * 10U + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseNumber(const Text255& text) {
+  std::string_view rest = text.View();
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest.empty()) return std::nullopt;
+  const bool negative = rest.front() == '-';
+  if (negative || rest.front() == '+') {
+    rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+  }
+  std::optional<std::uint32_t> value;
+  if (rest.front() == '$') {
+    rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    value = ParseHex(rest);
+  } else {
+    value = ParseDecimal(rest);
+  }
+  if (!value) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? 0U - *value : *value);
+}
+
+void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
+  SetTextColor(console, kLightRed);
+  WriteText(console, " Error In Config File At Line No: ");
+  WriteNumber(console, line);
+  WriteText(console, " - Item : ");
+  WriteText(console, kItemTexts.at(static_cast<std::size_t>(item - 1)));
+  WriteLineEnd(console);
+  SetTextColor(console, kWhite);
+  EndRun(kConfigErrorExitCode);
+}
+
+void ReadConfiguration(Configuration& config, Console& console, const Platform& platform) {
+  ReadState state;
+  const Text255 path = ConfigPath(platform.Env);
+  DosTextFile file;
+  if (const std::uint16_t error = file.Open(path.View(), platform.Env, platform.Fs); error != 0) {
+    SetTextColor(console, kLightRed);
+    WriteLine(console, " Problem Locating/Using Config File");
+    ReportIoFailure(console, error);
+  }
+  WriteText(console, " Reading Configuration File : ");
+  WriteText(console, path.View());
+  WriteLineEnd(console);
+  bool at_end = false;
+  do {
+    Text255 line;
+    if (const std::uint16_t error = file.ReadLine(&line); error != 0) {
+      ReportIoFailure(console, error);
+    }
+    state.LineNumber = static_cast<std::int16_t>(state.LineNumber + 1);
+    TakeLine(line, config, console, state);
+    if (const std::uint16_t error = file.AtEnd(&at_end); error != 0) FatalStop(error);
+  } while (!at_end);
+  if (const std::uint16_t error = file.Close(); error != 0) FatalStop(error);
+  CheckRequiredItems(config, console, state);
+}
+
+}  // namespace tolvane

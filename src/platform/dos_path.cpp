@@ -1,0 +1,144 @@
+#include "platform/dos_path.h"
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace tolvane {
+namespace {
+
+constexpr char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimTrailingBlanks(std::string_view name) {
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+std::string JoinHost(const std::string& base, std::string_view name) {
+  if (base.empty()) return std::string(name);
+  if (base.back() == '/') return base + std::string(name);
+  return base + "/" + std::string(name);
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsPathSeparator(path[i])) {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+// The first name in byte order that equals `wanted` but for ASCII case.
+int FindIgnoringCase(HostFs& fs, const std::string& base, std::string_view wanted,
+                     std::optional<std::string>* match) {
+  std::unique_ptr<HostDirectory> dir;
+  if (const int error = fs.OpenDirectory(base.empty() ? "." : base, &dir); error != 0) {
+    return error;
+  }
+  std::string name;
+  bool at_end = false;
+  while (true) {
+    if (const int error = dir->Next(&name, &at_end); error != 0) return error;
+    if (at_end) return 0;
+    if (EqualIgnoringCase(name, wanted) && (!match->has_value() || name < **match)) *match = name;
+  }
+}
+
+// Finds one component inside `base`: 0 and the host name, ENOENT, or another errno value.
+int LookupComponent(HostFs& fs, const std::string& base, std::string_view component,
+                    std::string* found) {
+  if (const int error = fs.Exists(JoinHost(base, component)); error != ENOENT) {
+    if (error == 0) *found = std::string(component);
+    return error;
+  }
+  const std::string_view trimmed = TrimTrailingBlanks(component);
+  if (trimmed.empty()) return ENOENT;
+  if (trimmed.size() != component.size() && fs.Exists(JoinHost(base, trimmed)) == 0) {
+    *found = std::string(trimmed);
+    return 0;
+  }
+  std::optional<std::string> match;
+  if (const int error = FindIgnoringCase(fs, base, trimmed, &match); error != 0) return error;
+  if (!match) return ENOENT;
+  *found = std::move(*match);
+  return 0;
+}
+
+// The host directory a path starts from, and the rest of the path; false for an
+// unmapped drive.
+bool StartingPoint(std::string_view dos_path, const Environment& env, std::string* base,
+                   std::string_view* rest) {
+  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+    const auto root = env.Get(DriveVariable(dos_path[0]));
+    if (!root || root->empty()) return false;
+    *base = *root;
+    *rest = dos_path.substr(2);
+    return true;
+  }
+  *base = !dos_path.empty() && IsPathSeparator(dos_path[0]) ? "/" : "";
+  *rest = dos_path;
+  return true;
+}
+
+}  // namespace
+
+std::string DriveVariable(char letter) {
+  return std::string("TOLVANE_DRIVE_") + ToUpperAscii(letter);
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, HostFs& fs) {
+  ResolvedPath result;
+  std::string_view rest;
+  if (!StartingPoint(dos_path, env, &result.HostPath, &rest)) {
+    result.Error = dos_error::kInvalidDrive;
+    return result;
+  }
+  const auto components = SplitComponents(rest);
+  if (components.empty() && result.HostPath.empty()) result.HostPath = ".";
+  result.Found = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    std::string name;
+    const int error = LookupComponent(fs, result.HostPath, components[i], &name);
+    const bool last = i + 1 == components.size();
+    if (error == ENOENT && last) {
+      const std::string_view trimmed = TrimTrailingBlanks(components[i]);
+      if (trimmed.empty()) result.Error = dos_error::kPathNotFound;
+      result.HostPath = JoinHost(result.HostPath, trimmed);
+      result.Found = false;
+      return result;
+    }
+    if (error != 0) {
+      result.Error = error == ENOENT ? dos_error::kPathNotFound : DosErrorFromOpen(error);
+      result.Found = false;
+      return result;
+    }
+    result.HostPath = JoinHost(result.HostPath, name);
+  }
+  return result;
+}
+
+std::string WithTrailingSeparator(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && IsPathSeparator(out.back())) return out;
+  const bool slash_style =
+      out.find('/') != std::string::npos && out.find('\\') == std::string::npos;
+  out.push_back(slash_style ? '/' : '\\');
+  return out;
+}
+
+}  // namespace tolvane

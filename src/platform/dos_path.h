@@ -1,0 +1,34 @@
+// DOS paths on the host. Both "\" and "/" separate components; "X:" names a drive that
+// the variable TOLVANE_DRIVE_X maps to a host directory; a leading separator starts at
+// the host root, anything else at the current directory. Each component is looked up as
+// written, then without trailing blanks, then case-blind (first match in byte order).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+#include "platform/host_fs.h"
+
+namespace tolvane {
+
+struct ResolvedPath {
+  std::uint16_t Error = 0;  // a DOS error number; 0 when the directories on the way exist
+  std::string HostPath;     // when the last component is missing: its trimmed name as given
+  bool Found = false;       // the last component exists (or the path names a directory root)
+};
+
+[[nodiscard]] ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env,
+                                          HostFs& fs);
+
+// The environment variable that maps drive `letter` (either case).
+[[nodiscard]] std::string DriveVariable(char letter);
+
+[[nodiscard]] constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "Ends with a backslash": a text that ends with neither separator gets one, "/" when it
+// already uses "/" and no "\", otherwise "\".
+[[nodiscard]] std::string WithTrailingSeparator(std::string_view text);
+
+}  // namespace tolvane

@@ -1,0 +1,75 @@
+// The host file system as the operating system sees it: host paths as raw bytes,
+// results as errno values (0 for success). Everything DOS-shaped (drive letters,
+// case-blind names, error numbers, 8.3 listings) is built on top of this, so the same
+// rules run against the real disk and against the in-memory fake used by the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+enum class HostKind : std::uint8_t { kRegular, kDirectory, kOther };
+
+// A modification time broken down in local time.
+struct HostTime {
+  int Year = 1980;
+  int Month = 1;
+  int Day = 1;
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+};
+
+struct HostStat {
+  HostKind Kind = HostKind::kRegular;
+  std::int64_t Size = 0;
+  HostTime Modified;
+};
+
+class HostReader {
+ public:
+  virtual ~HostReader() = default;
+  // Reads up to `size` bytes; `*got` is 0 at the end of the file.
+  virtual int Read(char* buffer, std::size_t size, std::size_t* got) = 0;
+  virtual int Close() = 0;
+};
+
+class HostWriter {
+ public:
+  virtual ~HostWriter() = default;
+  // Writes all of `bytes`; a short write is an error (ENOSPC when the host gave none).
+  virtual int Write(std::string_view bytes) = 0;
+  virtual int Close() = 0;
+};
+
+class HostDirectory {
+ public:
+  virtual ~HostDirectory() = default;
+  // The next name of the listing, in the host's order; `*at_end` once none is left.
+  virtual int Next(std::string* name, bool* at_end) = 0;
+  // Status of an entry of this directory, following symbolic links.
+  virtual int StatEntry(const std::string& name, HostStat* out) = 0;
+};
+
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+  // 0 when a directory entry of that name exists, a dangling link included.
+  virtual int Exists(const std::string& path) = 0;
+  virtual int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) = 0;
+  // Opens a file for reading; a directory gives EISDIR.
+  virtual int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) = 0;
+  // Creates a new file that must not exist yet (EEXIST otherwise).
+  virtual int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Remove(const std::string& path) = 0;
+  virtual int Stat(const std::string& path, HostStat* out) = 0;
+  // The absolute path of the current directory.
+  virtual std::string CurrentDirectory() = 0;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,327 @@
+#include "platform/memory_host_fs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace tolvane {
+namespace {
+
+using NodeKind = MemoryHostFs::NodeKind;
+constexpr int kMaxLinkHops = 40;
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string Parent(const std::string& absolute) {
+  const auto slash = absolute.find_last_of('/');
+  return slash == 0 ? "/" : absolute.substr(0, slash);
+}
+
+class MemoryReader final : public HostReader {
+ public:
+  MemoryReader(MemoryHostFs& fs, std::string path, std::string data)
+      : fs_(fs), path_(std::move(path)), data_(std::move(data)) {}
+  int Read(char* buffer, std::size_t size, std::size_t* got) override {
+    if (const auto* inj = fs_.InjectionFor(FsOp::kRead, path_)) {
+      if (offset_ >= inj->AfterBytes) return inj->Error;
+      size = std::min(size, inj->AfterBytes - offset_);
+    }
+    const std::size_t n = std::min(size, data_.size() - offset_);
+    data_.copy(buffer, n, offset_);
+    offset_ += n;
+    *got = n;
+    return 0;
+  }
+  int Close() override {
+    const auto* inj = fs_.InjectionFor(FsOp::kClose, path_);
+    return inj != nullptr ? inj->Error : 0;
+  }
+
+ private:
+  MemoryHostFs& fs_;
+  std::string path_;
+  std::string data_;
+  std::size_t offset_ = 0;
+};
+
+class MemoryWriter final : public HostWriter {
+ public:
+  MemoryWriter(MemoryHostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  int Write(std::string_view bytes) override {
+    if (const auto* inj = fs_.InjectionFor(FsOp::kWrite, path_)) {
+      const std::size_t room = inj->AfterBytes > data_.size() ? inj->AfterBytes - data_.size() : 0;
+      if (bytes.size() > room) {
+        Append(bytes.substr(0, room));
+        return inj->Error;
+      }
+    }
+    Append(bytes);
+    return 0;
+  }
+  int Close() override {
+    const auto* inj = fs_.InjectionFor(FsOp::kClose, path_);
+    return inj != nullptr ? inj->Error : 0;
+  }
+
+ private:
+  void Append(std::string_view bytes) {
+    data_.append(bytes);
+    fs_.StoreFile(path_, data_);
+  }
+  MemoryHostFs& fs_;
+  std::string path_;
+  std::string data_;
+};
+
+class MemoryDirectory final : public HostDirectory {
+ public:
+  MemoryDirectory(MemoryHostFs& fs, std::string path, std::vector<std::string> names)
+      : fs_(fs), path_(std::move(path)), names_(std::move(names)) {}
+  int Next(std::string* name, bool* at_end) override {
+    if (const auto* inj = fs_.InjectionFor(FsOp::kReadDirectory, path_)) {
+      if (next_ >= inj->AfterBytes) return inj->Error;
+    }
+    *at_end = next_ >= names_.size();
+    if (!*at_end) *name = names_[next_++];
+    return 0;
+  }
+  int StatEntry(const std::string& name, HostStat* out) override {
+    return fs_.Stat(Join(path_, name), out);
+  }
+
+ private:
+  MemoryHostFs& fs_;
+  std::string path_;
+  std::vector<std::string> names_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+MemoryHostFs::MemoryHostFs(std::string cwd) : cwd_(std::move(cwd)) {
+  nodes_["/"] = Node{NodeKind::kDirectory, {}, {}};
+  AddDirectory(cwd_);
+}
+
+std::string MemoryHostFs::Absolute(const std::string& path) const {
+  if (!path.empty() && path[0] == '/') return path;
+  return path.empty() ? cwd_ : Join(cwd_, path);
+}
+
+int MemoryHostFs::Walk(const std::string& path, bool keep_last_link, std::string* resolved) const {
+  std::vector<std::string> pending = SplitPath(Absolute(path));
+  std::reverse(pending.begin(), pending.end());
+  std::string current = "/";
+  int hops = 0;
+  while (!pending.empty()) {
+    std::string part = std::move(pending.back());
+    pending.pop_back();
+    const auto dir = nodes_.find(current);
+    if (dir == nodes_.end()) return ENOENT;
+    if (dir->second.Kind != NodeKind::kDirectory) return ENOTDIR;
+    if (part == ".") continue;
+    if (part == "..") {
+      current = Parent(current);
+      continue;
+    }
+    if (part.size() > 255) return ENAMETOOLONG;
+    std::string next = Join(current, part);
+    const auto node = nodes_.find(next);
+    const bool is_last = pending.empty();
+    if (node != nodes_.end() && node->second.Kind == NodeKind::kSymlink &&
+        !(is_last && keep_last_link)) {
+      if (++hops > kMaxLinkHops) return ELOOP;
+      const std::string& target = node->second.Data;
+      if (!target.empty() && target[0] == '/') current = "/";
+      auto parts = SplitPath(target);
+      pending.insert(pending.end(), parts.rbegin(), parts.rend());
+      continue;
+    }
+    if (node == nodes_.end() && !is_last) return ENOENT;
+    current = std::move(next);
+  }
+  *resolved = current;
+  return 0;
+}
+
+void MemoryHostFs::MakeParents(const std::string& absolute) {
+  std::string current = "/";
+  const auto parts = SplitPath(absolute);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    current = Join(current, parts[i]);
+    nodes_.try_emplace(current, Node{NodeKind::kDirectory, {}, {}});
+  }
+}
+
+void MemoryHostFs::AddDirectory(const std::string& path, HostTime modified) {
+  const std::string absolute = Absolute(path);
+  MakeParents(absolute);
+  nodes_[absolute] = Node{NodeKind::kDirectory, {}, modified};
+}
+
+void MemoryHostFs::AddFile(const std::string& path, std::string data, HostTime modified) {
+  const std::string absolute = Absolute(path);
+  MakeParents(absolute);
+  nodes_[absolute] = Node{NodeKind::kFile, std::move(data), modified};
+}
+
+void MemoryHostFs::AddSymlink(const std::string& path, std::string target) {
+  const std::string absolute = Absolute(path);
+  MakeParents(absolute);
+  nodes_[absolute] = Node{NodeKind::kSymlink, std::move(target), {}};
+}
+
+void MemoryHostFs::AddOther(const std::string& path) {
+  const std::string absolute = Absolute(path);
+  MakeParents(absolute);
+  nodes_[absolute] = Node{NodeKind::kOther, {}, {}};
+}
+
+void MemoryHostFs::SetReportedSize(const std::string& path, std::int64_t size) {
+  nodes_.at(Absolute(path)).ReportedSize = size;
+}
+
+void MemoryHostFs::InjectError(FsOp op, const std::string& path, int error,
+                               std::size_t after_bytes) {
+  injections_[{op, path == "*" ? path : Absolute(path)}] = Injection{error, after_bytes};
+}
+
+const MemoryHostFs::Injection* MemoryHostFs::InjectionFor(FsOp op, const std::string& path) const {
+  auto it = injections_.find({op, Absolute(path)});
+  if (it == injections_.end()) it = injections_.find({op, "*"});
+  return it == injections_.end() ? nullptr : &it->second;
+}
+
+const MemoryHostFs::Node* MemoryHostFs::Find(const std::string& path) const {
+  const auto it = nodes_.find(Absolute(path));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> MemoryHostFs::List(const std::string& directory) const {
+  const std::string absolute = Absolute(directory);
+  const std::string prefix = absolute == "/" ? "/" : absolute + "/";
+  std::vector<std::string> names;
+  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end(); ++it) {
+    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
+    const std::string rest = it->first.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos) names.push_back(rest);
+  }
+  return names;
+}
+
+void MemoryHostFs::StoreFile(const std::string& absolute, std::string data) {
+  nodes_[absolute].Data = std::move(data);
+}
+
+int MemoryHostFs::Exists(const std::string& path) {
+  if (const auto* inj = InjectionFor(FsOp::kExists, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  return nodes_.count(resolved) != 0 ? 0 : ENOENT;
+}
+
+int MemoryHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) {
+  if (const auto* inj = InjectionFor(FsOp::kOpenDirectory, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, false, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (it->second.Kind != NodeKind::kDirectory) return ENOTDIR;
+  std::vector<std::string> names{".", ".."};
+  const auto children = List(resolved);
+  names.insert(names.end(), children.begin(), children.end());
+  *out = std::make_unique<MemoryDirectory>(*this, resolved, std::move(names));
+  return 0;
+}
+
+int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
+  if (const auto* inj = InjectionFor(FsOp::kOpenRead, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, false, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
+  const std::string data = it->second.Kind == NodeKind::kFile ? it->second.Data : std::string();
+  *out = std::make_unique<MemoryReader>(*this, resolved, data);
+  return 0;
+}
+
+int MemoryHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  if (const auto* inj = InjectionFor(FsOp::kCreate, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  if (nodes_.count(resolved) != 0) return EEXIST;
+  const auto parent = nodes_.find(Parent(resolved));
+  if (parent == nodes_.end()) return ENOENT;
+  if (parent->second.Kind != NodeKind::kDirectory) return ENOTDIR;
+  nodes_[resolved] = Node{NodeKind::kFile, {}, {}};
+  *out = std::make_unique<MemoryWriter>(*this, resolved);
+  return 0;
+}
+
+int MemoryHostFs::Rename(const std::string& from, const std::string& to) {
+  if (const auto* inj = InjectionFor(FsOp::kRename, from)) return inj->Error;
+  std::string source;
+  std::string target;
+  if (const int error = Walk(from, true, &source); error != 0) return error;
+  if (const int error = Walk(to, true, &target); error != 0) return error;
+  const auto it = nodes_.find(source);
+  if (it == nodes_.end()) return ENOENT;
+  const auto existing = nodes_.find(target);
+  if (existing != nodes_.end() && existing->second.Kind == NodeKind::kDirectory) return EISDIR;
+  Node moved = it->second;
+  nodes_.erase(it);
+  nodes_[target] = std::move(moved);
+  return 0;
+}
+
+int MemoryHostFs::Remove(const std::string& path) {
+  if (const auto* inj = InjectionFor(FsOp::kRemove, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
+  nodes_.erase(it);
+  return 0;
+}
+
+int MemoryHostFs::Stat(const std::string& path, HostStat* out) {
+  if (const auto* inj = InjectionFor(FsOp::kStat, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, false, &resolved); error != 0) return error;
+  return StatResolved(resolved, out);
+}
+
+int MemoryHostFs::StatResolved(const std::string& absolute, HostStat* out) const {
+  const auto it = nodes_.find(absolute);
+  if (it == nodes_.end()) return ENOENT;
+  const Node& node = it->second;
+  out->Kind = node.Kind == NodeKind::kFile        ? HostKind::kRegular
+              : node.Kind == NodeKind::kDirectory ? HostKind::kDirectory
+                                                  : HostKind::kOther;
+  out->Size = node.ReportedSize >= 0 ? node.ReportedSize
+                                     : static_cast<std::int64_t>(node.Data.size());
+  if (node.Kind == NodeKind::kDirectory && node.ReportedSize < 0) out->Size = 0;
+  out->Modified = node.Modified;
+  return 0;
+}
+
+}  // namespace tolvane

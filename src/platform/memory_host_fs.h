@@ -1,0 +1,87 @@
+// An in-memory host file system for tests and fuzzing: directories, files, symbolic
+// links and "other" entries (fifos, devices), with injectable errors.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host_fs.h"
+
+namespace tolvane {
+
+enum class FsOp : std::uint8_t {
+  kExists,
+  kOpenDirectory,
+  kReadDirectory,
+  kStat,
+  kOpenRead,
+  kRead,
+  kCreate,
+  kWrite,
+  kClose,
+  kRename,
+  kRemove,
+};
+
+class MemoryHostFs final : public HostFs {
+ public:
+  enum class NodeKind : std::uint8_t { kFile, kDirectory, kSymlink, kOther };
+  struct Node {
+    NodeKind Kind = NodeKind::kFile;
+    std::string Data;  // file contents, or the target of a link
+    HostTime Modified;
+    std::int64_t ReportedSize = -1;  // when set, the size a stat reports instead of Data's
+  };
+
+  // Starts with the root directory and `cwd` (created) as the current directory.
+  explicit MemoryHostFs(std::string cwd = "/work");
+
+  // Builders; parent directories are made as needed. Paths are host paths.
+  void AddDirectory(const std::string& path, HostTime modified = {});
+  void AddFile(const std::string& path, std::string data, HostTime modified = {});
+  void AddSymlink(const std::string& path, std::string target);
+  void AddOther(const std::string& path);
+  // A listed size that differs from the contents (a huge file without its bytes).
+  void SetReportedSize(const std::string& path, std::int64_t size);
+
+  // The operation `op` on `path` ("*" for any path) fails with `error`; for reads and
+  // writes only once `after_bytes` bytes have gone through.
+  void InjectError(FsOp op, const std::string& path, int error, std::size_t after_bytes = 0);
+
+  // Inspection for tests.
+  [[nodiscard]] const Node* Find(const std::string& path) const;
+  [[nodiscard]] std::vector<std::string> List(const std::string& directory) const;
+
+  int Exists(const std::string& path) override;
+  int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) override;
+  int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) override;
+  int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  int Stat(const std::string& path, HostStat* out) override;
+  std::string CurrentDirectory() override { return cwd_; }
+
+  // Used by the reader, writer and listing objects of this fake.
+  struct Injection {
+    int Error = 0;
+    std::size_t AfterBytes = 0;
+  };
+  [[nodiscard]] const Injection* InjectionFor(FsOp op, const std::string& path) const;
+  int StatResolved(const std::string& absolute, HostStat* out) const;
+  void StoreFile(const std::string& absolute, std::string data);
+
+ private:
+  [[nodiscard]] std::string Absolute(const std::string& path) const;
+  // Follows links in every component (and the last one unless `keep_last_link`);
+  // gives the absolute path of the entry, or an errno value.
+  int Walk(const std::string& path, bool keep_last_link, std::string* resolved) const;
+  void MakeParents(const std::string& absolute);
+
+  std::string cwd_;
+  std::map<std::string, Node> nodes_;
+  std::map<std::pair<FsOp, std::string>, Injection> injections_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,200 @@
+#include "platform/posix_host_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+#include "platform/signals.h"
+
+namespace tolvane {
+namespace {
+
+// An interrupted call is repeated, unless Ctrl-C interrupted it: then the caller sees the
+// failure and the console ends the run at its next write.
+bool RetryAfterInterrupt() { return errno == EINTR && !BreakRequested(); }
+
+HostStat StatFromPosix(const struct stat& st) {
+  HostStat out;
+  if (S_ISREG(st.st_mode)) {
+    out.Kind = HostKind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    out.Kind = HostKind::kDirectory;
+  } else {
+    out.Kind = HostKind::kOther;
+  }
+  out.Size = st.st_size;
+  struct tm local {};
+  const time_t seconds = st.st_mtim.tv_sec;
+  if (localtime_r(&seconds, &local) != nullptr) {
+    out.Modified = HostTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+  return out;
+}
+
+class FdReader final : public HostReader {
+ public:
+  explicit FdReader(int fd) : fd_(fd) {}
+  FdReader(const FdReader&) = delete;
+  FdReader& operator=(const FdReader&) = delete;
+  ~FdReader() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Read(char* buffer, std::size_t size, std::size_t* got) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) {
+        *got = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (!RetryAfterInterrupt()) return errno;
+    }
+  }
+  int Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+class FdWriter final : public HostWriter {
+ public:
+  explicit FdWriter(int fd) : fd_(fd) {}
+  FdWriter(const FdWriter&) = delete;
+  FdWriter& operator=(const FdWriter&) = delete;
+  ~FdWriter() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        return ENOSPC;
+      } else if (!RetryAfterInterrupt()) {
+        return errno;
+      }
+    }
+    return 0;
+  }
+  int Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // The data must be on the disk before the file is renamed over a previous bulletin.
+    const int sync_error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    if (::close(fd) != 0 && errno != EINTR) return errno;
+    return sync_error;
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixDirectory final : public HostDirectory {
+ public:
+  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
+  ~PosixDirectory() override { ::closedir(dir_); }
+
+  int Next(std::string* name, bool* at_end) override {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir_);
+    if (entry == nullptr) {
+      *at_end = errno == 0;
+      return errno;
+    }
+    *at_end = false;
+    name->assign(entry->d_name);
+    return 0;
+  }
+
+  int StatEntry(const std::string& name, HostStat* out) override {
+    struct stat st {};
+    if (::fstatat(::dirfd(dir_), name.c_str(), &st, 0) != 0) return errno;
+    *out = StatFromPosix(st);
+    return 0;
+  }
+
+ private:
+  DIR* dir_;
+};
+
+}  // namespace
+
+int PosixHostFs::Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  *out = std::make_unique<PosixDirectory>(dir);
+  return 0;
+}
+
+int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
+  // Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && RetryAfterInterrupt());
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return error;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *out = std::make_unique<FdReader>(fd);
+  return 0;
+}
+
+int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  } while (fd < 0 && RetryAfterInterrupt());
+  if (fd < 0) return errno;
+  *out = std::make_unique<FdWriter>(fd);
+  return 0;
+}
+
+int PosixHostFs::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixHostFs::Remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixHostFs::Stat(const std::string& path, HostStat* out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  *out = StatFromPosix(st);
+  return 0;
+}
+
+std::string PosixHostFs::CurrentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+}  // namespace tolvane

@@ -1,0 +1,20 @@
+// The host file system through POSIX calls.
+#pragma once
+
+#include "platform/host_fs.h"
+
+namespace tolvane {
+
+class PosixHostFs final : public HostFs {
+ public:
+  int Exists(const std::string& path) override;
+  int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) override;
+  int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) override;
+  int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Remove(const std::string& path) override;
+  int Stat(const std::string& path, HostStat* out) override;
+  std::string CurrentDirectory() override;
+};
+
+}  // namespace tolvane

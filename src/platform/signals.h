@@ -1,0 +1,12 @@
+// Ctrl-C on the host is the PC's Ctrl-Break: its handler only notes the request, and
+// the console acts on it at its next write.
+#pragma once
+
+namespace tolvane {
+
+void InstallBreakHandler();
+[[nodiscard]] bool BreakRequested();
+// Clears the request and tells whether there was one.
+[[nodiscard]] bool TakeBreakRequest();
+
+}  // namespace tolvane

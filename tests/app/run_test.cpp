@@ -1,0 +1,42 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_platform.h"
+
+namespace tolvane {
+namespace {
+
+using testing::CompleteConfig;
+using testing::FakePlatform;
+
+TEST(RunTest, NoConfigurationFileEndsWithItsErrorNumber) {
+  FakePlatform fake;
+  EXPECT_EQ(RunTolvane(fake.platform), 2);
+  EXPECT_EQ(fake.terminal.out, "");
+  EXPECT_EQ(fake.terminal.err,
+            " Problem Locating/Using Config File\n"
+            " IO Error 2 Detected - ABORTING !!!!!\n"
+            " **** File Not Found ****\n");
+}
+
+TEST(RunTest, FatalStopPrintsANoticeOnStandardOutput) {
+  FakePlatform fake;
+  fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());
+  fake.fs.InjectError(FsOp::kClose, "/bbs/TOLVANE.CFG", EIO);
+  EXPECT_EQ(RunTolvane(fake.platform), 101);
+  EXPECT_NE(fake.terminal.out.find("fatal error 101"), std::string::npos);
+}
+
+TEST(RunTest, BreakDuringTheRunEndsWith255) {
+  FakePlatform fake;
+  fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());
+  // Take 1 is the start-up's, which forgets earlier presses; take 2 follows the first write.
+  fake.terminal.break_at_take = 2;
+  EXPECT_EQ(RunTolvane(fake.platform), 255);
+  EXPECT_EQ(fake.terminal.err, " Reading Configuration File : ^C\n");
+  EXPECT_EQ(fake.terminal.out, "");
+}
+
+}  // namespace
+}  // namespace tolvane

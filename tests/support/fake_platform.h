@@ -1,0 +1,29 @@
+// A whole platform of fakes: environment, in-memory disk, fixed clock, recorded terminal.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/memory_host_fs.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "screen/console.h"
+
+namespace tolvane::testing {
+
+struct FakePlatform {
+  MemoryEnvironment env;
+  MemoryHostFs fs{"/bbs"};
+  FixedClock clock{LocalDateTime{1991, 1, 5, 6, 13, 45, 10}};
+  RecordedTerminal terminal;
+  Platform platform{env, fs, clock, terminal};
+};
+
+// The characters of one screen row (0-based), columns [from, to).
+std::string RowText(const Console& console, int row, int from = 0, int to = 80);
+
+// "MYZONE 2" ... "OUTDIR C:\BBS" with the given line end.
+std::string CompleteConfig(const std::string& line_end = "\r\n");
+
+}  // namespace tolvane::testing
