@@ -14,7 +14,11 @@ struct RunEnd {
   bool FatalStop = false;
 };
 
-[[noreturn]] inline void EndRun(int exit_code) { throw RunEnd{exit_code, false}; }
-[[noreturn]] inline void FatalStop(int exit_code) { throw RunEnd{exit_code, true}; }
+[[noreturn]] inline void EndRun(int exit_code) {
+  throw RunEnd{exit_code, false};
+}
+[[noreturn]] inline void FatalStop(int exit_code) {
+  throw RunEnd{exit_code, true};
+}
 
 }  // namespace tolvane

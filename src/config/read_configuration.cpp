@@ -43,7 +43,8 @@ struct ReadState {
 
 Text255 UpperCase(const Text255& line) {
   Text255 upper;
-  for (const char c : line.View()) upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  for (const char c : line.View())
+    upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
   return upper;
 }
 
@@ -78,7 +79,8 @@ void TakeLine(const Text255& line, Configuration& config, Console& console, Read
   const Text255 upper = UpperCase(line);
   for (const Keyword& keyword : kKeywords) {
     if (!upper.View().starts_with(keyword.Name)) continue;
-    const std::size_t start = keyword.Name.size() + 1;  // the character after the keyword is skipped
+    const std::size_t start =
+        keyword.Name.size() + 1;  // the character after the keyword is skipped
     const Text255 value = start < upper.Size() ? upper.View().substr(start) : std::string_view();
     if (std::int16_t* field = NumberField(config, keyword.Into)) {
       const auto number = ParseNumber(value);

@@ -25,7 +25,9 @@ struct ResolvedPath {
 // The environment variable that maps drive `letter` (either case).
 [[nodiscard]] std::string DriveVariable(char letter);
 
-[[nodiscard]] constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+[[nodiscard]] constexpr bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // "Ends with a backslash": a text that ends with neither separator gets one, "/" when it
 // already uses "/" and no "\", otherwise "\".

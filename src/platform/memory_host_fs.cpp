@@ -234,7 +234,7 @@ int MemoryHostFs::Exists(const std::string& path) {
   if (const auto* inj = InjectionFor(FsOp::kExists, path)) return inj->Error;
   std::string resolved;
   if (const int error = Walk(path, true, &resolved); error != 0) return error;
-  return nodes_.count(resolved) != 0 ? 0 : ENOENT;
+  return nodes_.contains(resolved) ? 0 : ENOENT;
 }
 
 int MemoryHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) {
@@ -267,7 +267,7 @@ int MemoryHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>
   if (const auto* inj = InjectionFor(FsOp::kCreate, path)) return inj->Error;
   std::string resolved;
   if (const int error = Walk(path, true, &resolved); error != 0) return error;
-  if (nodes_.count(resolved) != 0) return EEXIST;
+  if (nodes_.contains(resolved)) return EEXIST;
   const auto parent = nodes_.find(Parent(resolved));
   if (parent == nodes_.end()) return ENOENT;
   if (parent->second.Kind != NodeKind::kDirectory) return ENOTDIR;
@@ -317,8 +317,8 @@ int MemoryHostFs::StatResolved(const std::string& absolute, HostStat* out) const
   out->Kind = node.Kind == NodeKind::kFile        ? HostKind::kRegular
               : node.Kind == NodeKind::kDirectory ? HostKind::kDirectory
                                                   : HostKind::kOther;
-  out->Size = node.ReportedSize >= 0 ? node.ReportedSize
-                                     : static_cast<std::int64_t>(node.Data.size());
+  out->Size =
+      node.ReportedSize >= 0 ? node.ReportedSize : static_cast<std::int64_t>(node.Data.size());
   if (node.Kind == NodeKind::kDirectory && node.ReportedSize < 0) out->Size = 0;
   out->Modified = node.Modified;
   return 0;

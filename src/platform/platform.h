@@ -16,6 +16,8 @@ struct Platform {
 };
 
 // What the caller of the process sees of an exit code.
-[[nodiscard]] constexpr int ProcessExitStatus(int exit_code) { return exit_code & 0xFF; }
+[[nodiscard]] constexpr int ProcessExitStatus(int exit_code) {
+  return exit_code & 0xFF;
+}
 
 }  // namespace tolvane

@@ -17,7 +17,9 @@ namespace {
 
 // An interrupted call is repeated, unless Ctrl-C interrupted it: then the caller sees the
 // failure and the console ends the run at its next write.
-bool RetryAfterInterrupt() { return errno == EINTR && !BreakRequested(); }
+bool RetryAfterInterrupt() {
+  return errno == EINTR && !BreakRequested();
+}
 
 HostStat StatFromPosix(const struct stat& st) {
   HostStat out;
@@ -109,7 +111,8 @@ class PosixDirectory final : public HostDirectory {
 
   int Next(std::string* name, bool* at_end) override {
     errno = 0;
-    const struct dirent* entry = ::readdir(dir_);
+    const struct dirent* entry =
+        ::readdir(dir_);  // NOLINT(concurrency-mt-unsafe): one stream, one thread
     if (entry == nullptr) {
       *at_end = errno == 0;
       return errno;

@@ -7,7 +7,9 @@ namespace {
 
 volatile std::sig_atomic_t break_requested = 0;  // NOLINT: written by the signal handler
 
-extern "C" void OnBreak(int /*signal*/) { break_requested = 1; }
+extern "C" void OnBreak(int /*signal*/) {
+  break_requested = 1;
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ void InstallBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-bool BreakRequested() { return break_requested != 0; }
+bool BreakRequested() {
+  return break_requested != 0;
+}
 
 bool TakeBreakRequest() {
   const bool was = break_requested != 0;

@@ -26,7 +26,9 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool PosixTerminal::OutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool PosixTerminal::OutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
 
 std::optional<TerminalSize> PosixTerminal::Size() {
   struct winsize ws {};
@@ -36,9 +38,15 @@ std::optional<TerminalSize> PosixTerminal::Size() {
   return TerminalSize{ws.ws_col, ws.ws_row};
 }
 
-void PosixTerminal::WriteOut(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-void PosixTerminal::WriteErr(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
-bool PosixTerminal::TakeBreak() { return TakeBreakRequest(); }
+void PosixTerminal::WriteOut(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes);
+}
+void PosixTerminal::WriteErr(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);
+}
+bool PosixTerminal::TakeBreak() {
+  return TakeBreakRequest();
+}
 
 void PosixTerminal::DiscardInput() {
   if (::isatty(STDIN_FILENO) == 1) ::tcflush(STDIN_FILENO, TCIFLUSH);

@@ -128,8 +128,7 @@ void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8
                                static_cast<std::uint8_t>(rows - 1)};
   console.SnowCheck = false;
   console.DirectWrite = true;
-  console.TextAttribute =
-      console.Screen.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
+  console.TextAttribute = console.Screen.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
   (void)terminal.TakeBreak();  // only a Ctrl-C from now on counts
 }
 
@@ -138,7 +137,9 @@ void WriteText(Console& console, std::string_view text) {
   ActOnBreak(console);
 }
 
-void WriteLineEnd(Console& console) { WriteText(console, "\r\n"); }
+void WriteLineEnd(Console& console) {
+  WriteText(console, "\r\n");
+}
 
 void WriteNumber(Console& console, std::int32_t value) {
   WriteText(console, std::to_string(value));

@@ -43,9 +43,9 @@ struct LineEcho {
 
 struct Console {
   ScreenGrid Screen;
-  ScreenPoint WindowTopLeft;                      // 0-based screen column and row
-  ScreenPoint WindowBottomRight{79, 24};          // 0-based screen column and row
-  ScreenPoint Cursor;                             // 0-based screen column and row
+  ScreenPoint WindowTopLeft;              // 0-based screen column and row
+  ScreenPoint WindowBottomRight{79, 24};  // 0-based screen column and row
+  ScreenPoint Cursor;                     // 0-based screen column and row
   std::uint8_t TextAttribute = 0x07;
   bool DirectWrite = true;
   bool SnowCheck = false;

@@ -27,9 +27,10 @@ struct ScreenGrid {
   std::uint8_t Rows = kMaxRows;
   std::array<Cell, static_cast<std::size_t>(kColumns* kMaxRows)> Cells{};
 
-  Cell& At(int column, int row) { return Cells[static_cast<std::size_t>(row * kColumns + column)]; }
-  [[nodiscard]] const Cell& At(int column, int row) const {
-    return Cells[static_cast<std::size_t>(row * kColumns + column)];
+  Cell& At(int column, int row) { return Cells[Index(column, row)]; }
+  [[nodiscard]] const Cell& At(int column, int row) const { return Cells[Index(column, row)]; }
+  static std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
   }
   friend bool operator==(const ScreenGrid&, const ScreenGrid&) = default;
 };

@@ -14,10 +14,9 @@ TEST(ReportIoFailureTest, WritesTheBlockInLightRedAndEndsWithTheCode) {
     const char* second_line;
     int exit_status;
   };
-  for (const Case c : {Case{2, " **** File Not Found ****", 2},
-                       Case{30, " ****  ****", 30},
-                       Case{162, " **** Hardware Failure ****", 162},
-                       Case{258, " ****  ****", 2}}) {
+  for (const Case c :
+       {Case{2, " **** File Not Found ****", 2}, Case{30, " ****  ****", 30},
+        Case{162, " **** Hardware Failure ****", 162}, Case{258, " ****  ****", 2}}) {
     testing::FakePlatform fake;
     Console con;
     ConsoleStart(con, fake.terminal, fake.clock);

@@ -40,8 +40,8 @@ TEST_F(DosPathTest, ResolvesSeparatorsDrivesAndCase) {
            Case{"\\SRV\\FIDO\\TOLVANE.CFG", "/srv/fido/TOLVANE.cfg"},  // first in byte order
            Case{"/srv/fido/tolvane.cfg", "/srv/fido/tolvane.cfg"},     // as written first
            Case{"LOCAL.CFG", "local.cfg"},
-           Case{"LOCAL.CFG  ", "local.cfg"},                           // trailing blanks dropped
-           Case{"Trail ", "Trail "},                                   // as written first
+           Case{"LOCAL.CFG  ", "local.cfg"},  // trailing blanks dropped
+           Case{"Trail ", "Trail "},          // as written first
            Case{"", "."},
        }) {
     const ResolvedPath r = Resolve(c.dos);
@@ -85,13 +85,11 @@ TEST(DosErrorTest, HostErrorsBecomeDosNumbers) {
     int host;
     std::uint16_t dos;
   };
-  for (const Case c : {Case{ENOENT, 2},    Case{ENOTDIR, 3},   Case{ENAMETOOLONG, 3},
-                       Case{ELOOP, 3},     Case{EMFILE, 4},    Case{ENFILE, 4},
-                       Case{EACCES, 5},    Case{EPERM, 5},     Case{EROFS, 5},
-                       Case{EISDIR, 5},    Case{ETXTBSY, 5},   Case{EBADF, 6},
-                       Case{ENXIO, 152},   Case{ENODEV, 152},  Case{ENOMEDIUM, 152},
-                       Case{ESTALE, 152},  Case{EIO, 162},     Case{ENOSPC, 162},
-                       Case{EOVERFLOW, 162}}) {
+  for (const Case c :
+       {Case{ENOENT, 2}, Case{ENOTDIR, 3}, Case{ENAMETOOLONG, 3}, Case{ELOOP, 3}, Case{EMFILE, 4},
+        Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EROFS, 5}, Case{EISDIR, 5},
+        Case{ETXTBSY, 5}, Case{EBADF, 6}, Case{ENXIO, 152}, Case{ENODEV, 152}, Case{ENOMEDIUM, 152},
+        Case{ESTALE, 152}, Case{EIO, 162}, Case{ENOSPC, 162}, Case{EOVERFLOW, 162}}) {
     EXPECT_EQ(DosErrorFromOpen(c.host), c.dos) << c.host;
   }
 }

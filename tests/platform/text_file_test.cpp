@@ -45,8 +45,12 @@ TEST(DosTextFileTest, LineEndsAndEndOfFile) {
       {"a\n\rb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
       {"a\r\n\r\n", {"a", ""}},
-      {"a\x1A" "b\r\n", {"a"}},
-      {"a\r\n\x1A" "b", {"a"}},
+      {"a\x1A"
+       "b\r\n",
+       {"a"}},
+      {"a\r\n\x1A"
+       "b",
+       {"a"}},
       {std::string(300, 'x') + "\r\nb", {std::string(255, 'x'), "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAllLines(c.contents), c.lines) << c.contents;

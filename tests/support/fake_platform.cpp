@@ -4,7 +4,8 @@ namespace tolvane::testing {
 
 std::string RowText(const Console& console, int row, int from, int to) {
   std::string text;
-  for (int col = from; col < to; ++col) text.push_back(static_cast<char>(console.Screen.At(col, row).Char));
+  for (int col = from; col < to; ++col)
+    text.push_back(static_cast<char>(console.Screen.At(col, row).Char));
   return text;
 }
 
