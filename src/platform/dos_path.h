@@ -26,9 +26,7 @@ struct ResolvedPath {
 // The environment variable that maps drive `letter` (either case).
 [[nodiscard]] std::string DriveVariable(char letter);
 
-[[nodiscard]] constexpr bool IsPathSeparator(char c) {
-  return c == '\\' || c == '/';
-}
+[[nodiscard]] constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The current directory as a DOS text: "X:\" and the rest with "\" when it lies inside a
 // mapped drive's directory (compared as text; the first such letter from A), otherwise

@@ -67,8 +67,8 @@ TEST_F(ReadConfigurationTest, CompleteFileIsAcceptedWithAnyLineEnd) {
 }
 
 TEST_F(ReadConfigurationTest, KeywordsAndValuesAreUpperCased) {
-  const Outcome outcome =
-      ReadText("myzone 2\nmynet 250\nmynode 1\nmypoint 0\ntolx c:\\db\\out\ntolp c:\\db\\pkt\n");
+  const Outcome outcome = ReadText(
+      "myzone 2\nmynet 250\nmynode 1\nmypoint 0\ntolx c:\\db\\out\ntolp c:\\db\\pkt\n");
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(config.XmailDir.View(), "C:\\DB\\OUT");
   EXPECT_TRUE(config.OutDir.Empty());
@@ -110,11 +110,7 @@ TEST_F(ReadConfigurationTest, EachErrorNamesItsLineAndItem) {
       // A bad value ends the run at its line even when a later line is good.
       {"MYZONE x\r\nMYZONE 2\r\n" + rest, 1, "MYZONE nn"},
       // 0x1A ends the file: the lines after it do not count.
-      {
-          "MYZONE 2\r\n" + rest + "\x1A" + "MYZONE x\r\n",
-          0,
-          "",
-      },
+      {"MYZONE 2\r\n" + rest + "\x1A" + "MYZONE x\r\n", 0, "", },
   };
   for (const Case& c : cases) {
     FakePlatform fresh;
@@ -197,10 +193,10 @@ TEST(ParseNumberTest, ValuesAsTheConfigurationKeepsThem) {
     const char* text;
     std::int16_t kept;
   };
-  for (const Case c :
-       {Case{"2", 2}, Case{" 2", 2}, Case{"+7", 7}, Case{"-1", -1}, Case{"$1F", 31},
-        Case{"$FFFF", -1}, Case{"65535", -1}, Case{"65537", 1}, Case{"40000", -25536},
-        Case{"$00000000FF", 255}, Case{"-$10", -16}, Case{"2147483647", -1}}) {
+  for (const Case c : {Case{"2", 2}, Case{" 2", 2}, Case{"+7", 7}, Case{"-1", -1}, Case{"$1F", 31},
+                       Case{"$FFFF", -1}, Case{"65535", -1}, Case{"65537", 1},
+                       Case{"40000", -25536}, Case{"$00000000FF", 255}, Case{"-$10", -16},
+                       Case{"2147483647", -1}}) {
     const auto value = ParseNumber(c.text);
     ASSERT_TRUE(value.has_value()) << c.text;
     EXPECT_EQ(static_cast<std::int16_t>(*value), c.kept) << c.text;
