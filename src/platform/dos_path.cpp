@@ -134,7 +134,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, H
 }
 
 std::string CurrentDirectoryText(const Environment& env, HostFs& fs) {
-  const std::string cwd = fs.CurrentDirectory();
+  std::string cwd = fs.CurrentDirectory();
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const auto root = env.Get(DriveVariable(letter));
     if (!root || root->empty()) continue;

@@ -11,16 +11,18 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "support/cp437_text.h"
 #include "support/fake_platform.h"
+#include "support/report_text.h"
 
 namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Base36Text;
 using testing::ChildResult;
 using testing::ChildRun;
 using testing::ReadWholeFile;
+using testing::SplitReportLines;
 using testing::ToCp437;
 using testing::WriteWholeFile;
 
@@ -34,25 +36,6 @@ std::time_t Utc(int year, int month, int day, int hour, int minute, int second =
   t.tm_min = minute;
   t.tm_sec = second;
   return ::timegm(&t);
-}
-
-std::string Triple(int n) {
-  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string text(3, '0');
-  for (int i = 2; i >= 0; --i, n /= 36) {
-    text[static_cast<std::size_t>(i)] = kDigits[static_cast<std::size_t>(n % 36)];
-  }
-  return text;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
 }
 
 // The console lines from the configuration file's line on; anything a run may show
@@ -90,7 +73,7 @@ class EndToEndTest : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
   void QueueNodes(const std::string& dir, int first, int count) {
-    for (int i = first; i < first + count; ++i) Queue(dir, "N-00206Y." + Triple(i), 1, 0);
+    for (int i = first; i < first + count; ++i) Queue(dir, "N-00206Y." + Base36Text(i), 1, 0);
   }
 
   std::string Plain() { return ReadWholeFile(drive_ / "BBS" / "Tolvane.Asc"); }
@@ -121,7 +104,7 @@ TEST_F(EndToEndTest, AnEmptyQueueStillWritesBothBulletins) {
                                                    " 0 Packet/Xmail Queue Entrie(s) Found\n"
                                                    " Creating C:\\BBS\\Tolvane.A?? Files\n");
   EXPECT_EQ(result.Err, "");
-  const std::vector<std::string> lines = SplitLines(Plain());
+  const std::vector<std::string> lines = SplitReportLines(Plain());
   ASSERT_EQ(lines.size(), 15U);
   EXPECT_EQ(lines[8], "                        No Outbound Queue Entries Found");
   EXPECT_EQ(lines[11], ToCp437("│ Total Entries :   0         0         0   0         0") +
@@ -145,7 +128,7 @@ TEST_F(EndToEndTest, TwoFilesForOneAddressCountTwiceAndShowOneRow) {
                                                    " Sorting Queue Entries\n"
                                                    " Compressing Queue Array\n"
                                                    " Creating C:\\BBS\\Tolvane.A?? Files\n");
-  const std::vector<std::string> lines = SplitLines(Plain());
+  const std::vector<std::string> lines = SplitReportLines(Plain());
   ASSERT_EQ(lines.size(), 13U);
   EXPECT_EQ(lines[7],
             "  2:250/220.0           - N - -   H - - -   -       150   05-Jan-1991 10:00");
@@ -159,7 +142,7 @@ TEST_F(EndToEndTest, FiveHundredElevenEntriesFit) {
   const ChildResult result = Run();
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_NE(result.Out.find("\n 511 Packet/Xmail Queue Entrie(s) Found\n"), std::string::npos);
-  const std::vector<std::string> lines = SplitLines(Plain());
+  const std::vector<std::string> lines = SplitReportLines(Plain());
   ASSERT_EQ(lines.size(), 12U + 511U);
   EXPECT_EQ(lines[7].substr(0, 24), "  2:250/1.0             ");
   EXPECT_EQ(lines[517].substr(0, 24), "  2:250/511.0           ");
@@ -246,7 +229,7 @@ TEST_F(DemoTest, BuildsTheBulletinsOfTheExampleSystem) {
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_NE(result.Out.find(" 28 Packet/Xmail Queue Entrie(s) Found\n"), std::string::npos);
 
-  std::vector<std::string> lines = SplitLines(Plain());
+  std::vector<std::string> lines = SplitReportLines(Plain());
   ASSERT_EQ(lines.size(), 26U);
   ASSERT_EQ(lines[3].size(), 14U + 17U + 9U + 4U + 21U);
   lines[3].replace(lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
@@ -283,7 +266,7 @@ TEST_F(DemoTest, BuildsTheBulletinsOfTheExampleSystem) {
     EXPECT_EQ(lines[i], ToCp437(expected[i])) << "line " << i + 1;
   }
   // The ANSI bulletin holds the same text but for its first and last lines.
-  std::vector<std::string> ansi_lines = SplitLines(WithoutEscapes(Ansi()));
+  std::vector<std::string> ansi_lines = SplitReportLines(WithoutEscapes(Ansi()));
   ASSERT_EQ(ansi_lines.size(), lines.size());
   ansi_lines[3].replace(ansi_lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(ansi_lines[i], lines[i]);

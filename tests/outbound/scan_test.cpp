@@ -8,20 +8,13 @@
 #include "app/run_end.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
+#include "support/report_text.h"
 
 namespace tolvane {
 namespace {
 
+using testing::Base36Text;
 using testing::FakePlatform;
-
-// The base-36 triple of n, 0 to 46655.
-std::string Triple(int n) {
-  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string text(3, '0');
-  for (int i = 2; i >= 0; --i, n /= 36)
-    text[static_cast<std::size_t>(i)] = kDigits[static_cast<std::size_t>(n % 36)];
-  return text;
-}
 
 class ScanTest : public ::testing::Test {
  protected:
@@ -45,7 +38,7 @@ class ScanTest : public ::testing::Test {
   }
   void AddNodes(const std::string& dir, int first, int count) {
     for (int i = first; i < first + count; ++i)
-      fake.fs.AddFile(dir + "/N-00206Y." + Triple(i), "x");
+      fake.fs.AddFile(dir + "/N-00206Y." + Base36Text(i), "x");
   }
 
   FakePlatform fake;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/run_end.h"
-#include "support/cp437_text.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
+#include "support/report_text.h"
 
 namespace tolvane {
 namespace {
@@ -103,14 +103,7 @@ TEST(BuildReportsTest, WorkedExampleAnsi) {
 
 std::vector<std::string> PlainLines(const QueueTable& queue, NodeAddress own = kOwn) {
   FixedClock clock(LocalDateTime{1991, 1, 5, 6, 13, 45, 10});
-  const std::string text = BuildReports(queue, own, clock).Plain;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
+  return testing::SplitReportLines(BuildReports(queue, own, clock).Plain);
 }
 
 TEST(BuildReportsTest, EmptyTableBlock) {

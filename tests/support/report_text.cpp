@@ -1,4 +1,4 @@
-#include "support/cp437_text.h"
+#include "support/report_text.h"
 
 #include <array>
 #include <stdexcept>
@@ -35,6 +35,25 @@ std::string ToCp437(std::string_view utf8) {
     if (!known) throw std::invalid_argument("no code page 437 byte for this text");
   }
   return out;
+}
+
+std::vector<std::string> SplitReportLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string Base36Text(int n) {
+  constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text(3, '0');
+  for (int i = 2; i >= 0; --i, n /= 36) {
+    text[static_cast<std::size_t>(i)] = kDigits[static_cast<std::size_t>(n % 36)];
+  }
+  return text;
 }
 
 }  // namespace tolvane::testing
