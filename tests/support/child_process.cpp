@@ -31,8 +31,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   ::dup2(null_fd, STDIN_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
+  ::signal(SIGXFSZ, SIG_DFL);  // the program must guard itself against the limit
   if (run.FileSizeLimit != RLIM_INFINITY) {
-    ::signal(SIGXFSZ, SIG_IGN);
     const struct rlimit limit { run.FileSizeLimit, run.FileSizeLimit };
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
   }

@@ -14,7 +14,7 @@ struct ChildRun {
   std::vector<std::string> Args;  // Args[0] is the program's path
   std::vector<std::string> Env;   // "NAME=value"
   std::filesystem::path Directory;
-  rlim_t FileSizeLimit = RLIM_INFINITY;  // with SIGXFSZ ignored, a write past it fails
+  rlim_t FileSizeLimit = RLIM_INFINITY;  // SIGXFSZ keeps its default action
 };
 
 struct ChildResult {
