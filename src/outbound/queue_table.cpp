@@ -1,6 +1,15 @@
 #include "outbound/queue_table.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tolvane {
+
+std::int32_t AddSizes(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 void ClearQueueTable(QueueTable& queue, Configuration& config) {
   queue.ScanCount = 0;

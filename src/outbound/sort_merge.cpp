@@ -1,7 +1,6 @@
 #include "outbound/sort_merge.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 
 namespace tolvane {
@@ -9,14 +8,6 @@ namespace {
 
 bool StandsBefore(const NodeAddress& a, const NodeAddress& b) {
   return std::tie(a.Zone, a.Net, a.Node, a.Point) < std::tie(b.Zone, b.Net, b.Node, b.Point);
-}
-
-// Sizes are clamped, not wrapped, so a destination with 2 GiB or more queued never shows
-// a negative total.
-std::int32_t SizeSum(std::int32_t a, std::int32_t b) {
-  const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void Fold(QueueEntry& into, const QueueEntry& from) {
@@ -29,7 +20,7 @@ void Fold(QueueEntry& into, const QueueEntry& from) {
   into.NetmailC |= from.NetmailC;
   into.NetmailI |= from.NetmailI;
   into.FlagA |= from.FlagA;
-  into.Size = SizeSum(into.Size, from.Size);
+  into.Size = AddSizes(into.Size, from.Size);
   // Unsigned, so that dates from 2044 on (top bit set) count as later, not earlier.
   into.Latest = std::max(into.Latest, from.Latest);
 }

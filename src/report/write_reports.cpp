@@ -1,8 +1,10 @@
 #include "report/write_reports.h"
 
+#include <algorithm>
 #include <array>
-#include <limits>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "app/io_failure.h"
 #include "platform/dos_path.h"
@@ -132,9 +134,7 @@ void CountRow(const QueueEntry& e, Totals& totals) {
   add(totals.NetmailFlagCount, e.NetmailH + e.NetmailN + e.NetmailC + e.NetmailI);
   add(totals.XmailFlagCount, e.XmailH + e.XmailN + e.XmailC + e.XmailI);
   add(totals.FlagACount, e.FlagA);
-  const std::int64_t sum = static_cast<std::int64_t>(totals.TotalSize) + e.Size;
-  totals.TotalSize = static_cast<std::int32_t>(
-      std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+  totals.TotalSize = AddSizes(totals.TotalSize, e.Size);
 }
 
 void WriteRow(ReportTexts& reports, const QueueEntry& e) {

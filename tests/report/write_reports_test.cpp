@@ -152,6 +152,16 @@ TEST(BuildReportsTest, RowsWidenButNeverCut) {
                            std::string(23, ' ') + ToCp437("│"));
 }
 
+TEST(BuildReportsTest, TotalSizeStopsAtTheLargestSize) {
+  QueueTable queue;
+  queue.Slots[0].Size = 2147483000;
+  queue.Slots[1].Address.Node = 1;
+  queue.Slots[1].Size = 2000;
+  queue.EntryCount = 2;
+  EXPECT_TRUE(PlainLines(queue)[10].starts_with(
+      ToCp437("│ Total Entries :   2         0         0   0   2147483647")));
+}
+
 TEST(BuildReportsTest, SystemLineCentresTheWholeAddress) {
   QueueTable queue;
   EXPECT_EQ(PlainLines(queue, {-2, -250, -1, -7})[3],
