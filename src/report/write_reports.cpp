@@ -50,8 +50,9 @@ struct Totals {
   std::int32_t TotalSize = 0;
 };
 
+// Every run of blanks in a report is shorter than a line.
 std::string Blanks(std::size_t count) {
-  return std::string(count, ' ');
+  return Spaces(static_cast<std::uint8_t>(std::min(count, kScreenWidth))).Str();
 }
 
 // The spaces that centre a text of `length` characters on an 80-column line.
