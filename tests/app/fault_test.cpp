@@ -1,0 +1,212 @@
+// The built program against faults on the real file system: a full disk or a file-size
+// limit while the bulletins are written, SIGKILL and Ctrl-C at every system call of a
+// run, and outbound directories that change or hold odd entries while they are listed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/report_text.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildResult;
+using testing::ChildRun;
+using testing::ReadWholeFile;
+using testing::SystemCall;
+using testing::WriteWholeFile;
+
+constexpr std::string_view kPreviousPlain = "the previous plain bulletin\r\n";
+constexpr std::string_view kPreviousAnsi = "the previous ANSI bulletin\r\n";
+constexpr std::string_view kWriteFailure = " IO Error 101 Detected - ABORTING !!!!!\n ****  ****\n";
+
+// The date and time of the run on the system line blanked out, so that bulletins
+// written in different minutes compare equal.
+std::string WithoutClock(const std::string& bulletin) {
+  std::vector<std::string> lines = testing::SplitReportLines(bulletin);
+  if (lines.size() > 3 && lines[3].size() >= 21) lines[3].replace(lines[3].size() - 21, 21, "#");
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r\n") + lines[i];
+  return text;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  FaultTest() : drive_(temp_.Path() / "c"), bbs_(drive_ / "BBS") {
+    fs::create_directories(drive_ / "DB" / "OUT");
+    fs::create_directories(drive_ / "DB" / "PKT");
+    fs::create_directories(bbs_);
+    config_ = temp_.Path() / "TOLVANE.CFG";
+    WriteWholeFile(config_,
+                   "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX C:\\DB\\OUT\r\n"
+                   "TOLP C:\\DB\\PKT\r\nOUTDIR C:\\BBS\r\n");
+    Queue("OUT", "H-00206Y.064", 50);
+    Queue("PKT", "N-00206Y.064", 100);
+    Queue("PKT", "C-00Q01R.00A", 2000);
+  }
+
+  void Queue(const std::string& dir, const std::string& name, std::size_t size) {
+    WriteWholeFile(drive_ / "DB" / dir / name, std::string(size, 'x'));
+  }
+
+  ChildRun Command(rlim_t file_size_limit = RLIM_INFINITY) const {
+    ChildRun run;
+    run.Args = {TOLVANE_BINARY};
+    run.Env = {"TOL=" + config_.string(), "TOLVANE_DRIVE_C=" + drive_.string(), "TZ=UTC0",
+               "TERM=dumb"};
+    run.Directory = drive_;
+    run.FileSizeLimit = file_size_limit;
+    return run;
+  }
+
+  void PutPreviousBulletins() {
+    WriteWholeFile(bbs_ / "Tolvane.Asc", std::string(kPreviousPlain));
+    WriteWholeFile(bbs_ / "Tolvane.Ans", std::string(kPreviousAnsi));
+  }
+  std::string Plain() const { return ReadWholeFile(bbs_ / "Tolvane.Asc"); }
+  std::string Ansi() const { return ReadWholeFile(bbs_ / "Tolvane.Ans"); }
+  std::vector<std::string> BbsNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(bbs_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ExpectPreviousBulletinsAlone() const {
+    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+    EXPECT_EQ(Plain(), kPreviousPlain);
+    EXPECT_EQ(Ansi(), kPreviousAnsi);
+  }
+
+  // The bulletins of an undisturbed run, then the previous ones put back.
+  void LearnNewBulletins() {
+    const ChildResult result = testing::RunChild(Command());
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    new_plain_ = Plain();
+    new_ansi_ = Ansi();
+    PutPreviousBulletins();
+  }
+  bool IsNewPlain(const std::string& text) const {
+    return WithoutClock(text) == WithoutClock(new_plain_);
+  }
+  bool IsNewAnsi(const std::string& text) const {
+    return WithoutClock(text) == WithoutClock(new_ansi_);
+  }
+
+  // Every system call of an undisturbed run, and the index of the first one of main
+  // (where the Ctrl-C handler is installed).
+  std::vector<SystemCall> TraceWholeRun(std::size_t* main_start) {
+    std::vector<SystemCall> calls;
+    const ChildResult result = testing::RunChildTraced(Command(), [&](const SystemCall& call) {
+      calls.push_back(call);
+      return 0;
+    });
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    const auto first = std::find_if(calls.begin(), calls.end(), [](const SystemCall& call) {
+      return call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT;
+    });
+    EXPECT_NE(first, calls.end());
+    *main_start = static_cast<std::size_t>(first - calls.begin());
+    return calls;
+  }
+
+  testing::TemporaryDirectory temp_;
+  fs::path drive_;
+  fs::path bbs_;
+  fs::path config_;
+  std::string new_plain_;
+  std::string new_ansi_;
+};
+
+TEST_F(FaultTest, AFileSizeLimitAtAnyPointOfTheBulletinsKeepsThePreviousOnes) {
+  LearnNewBulletins();
+  const rlim_t plain = new_plain_.size();
+  const rlim_t ansi = new_ansi_.size();
+  ASSERT_LT(plain, ansi);
+  // Below 512 bytes the limit also cuts the program's own output files short.
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{1}, rlim_t{512}, plain - 1, plain, ansi - 1}) {
+    PutPreviousBulletins();
+    const ChildResult result = testing::RunChild(Command(limit));
+    EXPECT_EQ(result.ExitCode, 101) << "limit " << limit;
+    if (limit >= 512) {
+      EXPECT_EQ(result.Err, kWriteFailure) << "limit " << limit;
+    }
+    ExpectPreviousBulletinsAlone();
+  }
+  const ChildResult fits = testing::RunChild(Command(ansi));
+  EXPECT_EQ(fits.ExitCode, 0) << fits.Err;
+  EXPECT_TRUE(IsNewPlain(Plain()));
+  EXPECT_TRUE(IsNewAnsi(Ansi()));
+}
+
+// A small tmpfs over the bulletin directory, unmounted again at the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& where) : where_(where) {
+    mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, "size=64k") == 0;
+    error_ = errno;
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] int Error() const { return error_; }
+
+  // Fills the disk with one file and then frees `spare` bytes of it again.
+  void Fill(std::size_t spare) const {
+    const fs::path filler = where_ / "filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    off_t size = 0;
+    for (std::size_t chunk = block.size(); chunk > 0; chunk /= 2) {
+      ssize_t n = 0;
+      while ((n = ::write(fd, block.data(), chunk)) > 0) size += n;
+    }
+    ASSERT_EQ(::ftruncate(fd, size - static_cast<off_t>(spare)), 0);
+    ::close(fd);
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
+  LearnNewBulletins();
+  ASSERT_LT(new_plain_.size(), 4096U);
+  // None free, then one page: room for the plain bulletin but not for the ANSI one too.
+  for (const std::size_t spare : {std::size_t{0}, std::size_t{4096}}) {
+    const SmallDisk disk(bbs_);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.Error();
+    PutPreviousBulletins();
+    disk.Fill(spare);
+    const ChildResult result = testing::RunChild(Command());
+    EXPECT_EQ(result.ExitCode, 101) << "spare " << spare;
+    EXPECT_EQ(result.Err, kWriteFailure) << "spare " << spare;
+    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc", "filler"}));
+    EXPECT_EQ(Plain(), kPreviousPlain);
+    EXPECT_EQ(Ansi(), kPreviousAnsi);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
