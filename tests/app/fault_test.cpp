@@ -12,11 +12,14 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dos_replace.h"
+#include "platform/posix_host_fs.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
 
@@ -108,21 +111,48 @@ class FaultTest : public ::testing::Test {
     return WithoutClock(text) == WithoutClock(new_ansi_);
   }
 
-  // Every system call of an undisturbed run, and the index of the first one of main
-  // (where the Ctrl-C handler is installed).
-  std::vector<SystemCall> TraceWholeRun(std::size_t* main_start) {
+  // Where things happen in an undisturbed run, by the index of their system call.
+  struct Landmarks {
+    std::size_t Calls = 0;        // how many there are
+    std::size_t MainStart = 0;    // the Ctrl-C handler is installed: main has begun
+    std::size_t FirstCreate = 0;  // the first temporary bulletin is created
+    std::size_t LastConsole = 0;  // the last console line goes out
+  };
+  Landmarks TraceWholeRun() {
     std::vector<SystemCall> calls;
     const ChildResult result = testing::RunChildTraced(Command(), [&](const SystemCall& call) {
       calls.push_back(call);
       return 0;
     });
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    const auto first = std::find_if(calls.begin(), calls.end(), [](const SystemCall& call) {
+    const auto index_of = [&](auto is) {
+      const auto at = std::find_if(calls.begin(), calls.end(), is);
+      EXPECT_NE(at, calls.end());
+      return static_cast<std::size_t>(at - calls.begin());
+    };
+    Landmarks marks;
+    marks.Calls = calls.size();
+    marks.MainStart = index_of([](const SystemCall& call) {
       return call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT;
     });
-    EXPECT_NE(first, calls.end());
-    *main_start = static_cast<std::size_t>(first - calls.begin());
-    return calls;
+    marks.FirstCreate = index_of([](const SystemCall& call) {
+      return call.Number == SYS_openat && (call.Args[2] & O_CREAT) != 0 &&
+             (call.Args[2] & O_EXCL) != 0;
+    });
+    for (const SystemCall& call : calls) {
+      if (call.Number == SYS_write && (call.Args[0] == 1 || call.Args[0] == 2)) {
+        marks.LastConsole = call.Index;
+      }
+    }
+    return marks;
+  }
+  // Every call from just before the bulletins are written, and a sample of those before.
+  static std::vector<std::size_t> Moments(const Landmarks& marks) {
+    std::vector<std::size_t> moments;
+    const std::size_t dense = marks.FirstCreate > 2 ? marks.FirstCreate - 2 : 0;
+    for (std::size_t at = marks.MainStart; at < dense; at += 5) moments.push_back(at);
+    for (std::size_t at = dense; at < marks.Calls; ++at) moments.push_back(at);
+    return moments;
   }
 
   testing::TemporaryDirectory temp_;
@@ -206,6 +236,52 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
     EXPECT_EQ(Plain(), kPreviousPlain);
     EXPECT_EQ(Ansi(), kPreviousAnsi);
   }
+}
+
+TEST_F(FaultTest, ATemporaryFileThatAnotherRunIsWritingIsLeftAlone) {
+  PosixHostFs host;
+  std::unique_ptr<HostWriter> other_run;
+  const std::string temporary = TemporaryPath((bbs_ / "Tolvane.Asc").string(), 1);
+  ASSERT_EQ(host.CreateNew(temporary, &other_run), 0);
+  ASSERT_EQ(other_run->Write("being written"), 0);
+  ASSERT_EQ(testing::RunChild(Command()).ExitCode, 0);
+  EXPECT_EQ(ReadWholeFile(temporary), "being written");
+  EXPECT_EQ(BbsNames(),
+            (std::vector<std::string>{".Tolvane.Asc.1.tmp", "Tolvane.Ans", "Tolvane.Asc"}));
+}
+
+TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  LearnNewBulletins();
+  std::set<std::pair<bool, bool>> seen;    // which of the two were new
+  std::optional<std::size_t> both_staged;  // a kill that left both temporary files
+  for (const std::size_t at : Moments(TraceWholeRun())) {
+    const ChildResult result = testing::RunChildTraced(
+        Command(), [&](const SystemCall& call) { return call.Index == at ? SIGKILL : 0; });
+    ASSERT_EQ(result.Signal, SIGKILL) << "system call " << at;
+    const std::string plain = Plain();
+    const std::string ansi = Ansi();
+    EXPECT_TRUE(plain == kPreviousPlain || IsNewPlain(plain)) << "system call " << at;
+    EXPECT_TRUE(ansi == kPreviousAnsi || IsNewAnsi(ansi)) << "system call " << at;
+    seen.insert({IsNewPlain(plain), IsNewAnsi(ansi)});
+    // Each run starts from the same state, so that the same index is the same call.
+    if (BbsNames().size() == 4 && !both_staged) both_staged = at;
+    for (const std::string& name : BbsNames()) {
+      if (name.ends_with(".tmp")) fs::remove(bbs_ / name);
+    }
+    PutPreviousBulletins();
+  }
+  // The kills fell before, between and after the two replacements.
+  EXPECT_EQ(seen, (std::set<std::pair<bool, bool>>{{false, false}, {true, false}, {true, true}}));
+  // What a killed run leaves behind does not stay for good: the next run clears it.
+  ASSERT_TRUE(both_staged.has_value());
+  (void)testing::RunChildTraced(
+      Command(), [&](const SystemCall& call) { return call.Index == *both_staged ? SIGKILL : 0; });
+  ASSERT_EQ(BbsNames().size(), 4U);
+  EXPECT_EQ(testing::RunChild(Command()).ExitCode, 0);
+  EXPECT_TRUE(IsNewPlain(Plain()));
+  EXPECT_TRUE(IsNewAnsi(Ansi()));
+  EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
 }
 
 }  // namespace
