@@ -20,6 +20,7 @@
 
 #include "platform/dos_replace.h"
 #include "platform/posix_host_fs.h"
+#include "support/bbs_system.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
 
@@ -47,53 +48,34 @@ std::string WithoutClock(const std::string& bulletin) {
   return text;
 }
 
+bool IsPathLookup(std::uint64_t number) {
+#ifdef SYS_statx
+  if (number == SYS_statx) return true;
+#endif
+  return number == SYS_newfstatat || number == SYS_openat;
+}
+
 class FaultTest : public ::testing::Test {
  protected:
-  FaultTest() : drive_(temp_.Path() / "c"), bbs_(drive_ / "BBS") {
-    fs::create_directories(drive_ / "DB" / "OUT");
-    fs::create_directories(drive_ / "DB" / "PKT");
-    fs::create_directories(bbs_);
-    config_ = temp_.Path() / "TOLVANE.CFG";
-    WriteWholeFile(config_,
-                   "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX C:\\DB\\OUT\r\n"
-                   "TOLP C:\\DB\\PKT\r\nOUTDIR C:\\BBS\r\n");
-    Queue("OUT", "H-00206Y.064", 50);
-    Queue("PKT", "N-00206Y.064", 100);
-    Queue("PKT", "C-00Q01R.00A", 2000);
-  }
-
-  void Queue(const std::string& dir, const std::string& name, std::size_t size) {
-    WriteWholeFile(drive_ / "DB" / dir / name, std::string(size, 'x'));
+  FaultTest() {
+    bbs_.Queue("OUT", "H-00206Y.064", 50);
+    bbs_.Queue("PKT", "N-00206Y.064", 100);
+    bbs_.Queue("PKT", "C-00Q01R.00A", 2000);
   }
 
   ChildRun Command(rlim_t file_size_limit = RLIM_INFINITY) const {
-    ChildRun run;
-    run.Args = {TOLVANE_BINARY};
-    run.Env = {"TOL=" + config_.string(), "TOLVANE_DRIVE_C=" + drive_.string(), "TZ=UTC0",
-               "TERM=dumb"};
-    run.Directory = drive_;
-    run.FileSizeLimit = file_size_limit;
-    return run;
+    return bbs_.Command(file_size_limit);
   }
-
-  void PutPreviousBulletins() {
-    WriteWholeFile(bbs_ / "Tolvane.Asc", std::string(kPreviousPlain));
-    WriteWholeFile(bbs_ / "Tolvane.Ans", std::string(kPreviousAnsi));
+  void PutPreviousBulletins() const {
+    WriteWholeFile(bbs_.Bulletins() / "Tolvane.Asc", std::string(kPreviousPlain));
+    WriteWholeFile(bbs_.Bulletins() / "Tolvane.Ans", std::string(kPreviousAnsi));
   }
-  std::string Plain() const { return ReadWholeFile(bbs_ / "Tolvane.Asc"); }
-  std::string Ansi() const { return ReadWholeFile(bbs_ / "Tolvane.Ans"); }
-  std::vector<std::string> BbsNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(bbs_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void ExpectPreviousBulletinsAlone() const {
-    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
-    EXPECT_EQ(Plain(), kPreviousPlain);
-    EXPECT_EQ(Ansi(), kPreviousAnsi);
+  std::string Plain() const { return bbs_.Plain(); }
+  std::string Ansi() const { return bbs_.Ansi(); }
+  std::vector<std::string> BbsNames() const { return bbs_.BulletinNames(); }
+  void ExpectPreviousBulletinsAlone(const std::string& when = "") const {
+    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << when;
+    EXPECT_TRUE(Plain() == kPreviousPlain && Ansi() == kPreviousAnsi) << when;
   }
 
   // The bulletins of an undisturbed run, then the previous ones put back.
@@ -115,6 +97,7 @@ class FaultTest : public ::testing::Test {
   struct Landmarks {
     std::size_t Calls = 0;        // how many there are
     std::size_t MainStart = 0;    // the Ctrl-C handler is installed: main has begun
+    std::size_t Lookup = 0;       // the first look for the configuration file
     std::size_t FirstCreate = 0;  // the first temporary bulletin is created
     std::size_t LastConsole = 0;  // the last console line goes out
   };
@@ -125,6 +108,7 @@ class FaultTest : public ::testing::Test {
       return 0;
     });
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    PutPreviousBulletins();
     const auto index_of = [&](auto is) {
       const auto at = std::find_if(calls.begin(), calls.end(), is);
       EXPECT_NE(at, calls.end());
@@ -134,6 +118,9 @@ class FaultTest : public ::testing::Test {
     marks.Calls = calls.size();
     marks.MainStart = index_of([](const SystemCall& call) {
       return call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT;
+    });
+    marks.Lookup = index_of([&](const SystemCall& call) {
+      return call.Index > marks.MainStart && IsPathLookup(call.Number);
     });
     marks.FirstCreate = index_of([](const SystemCall& call) {
       return call.Number == SYS_openat && (call.Args[2] & O_CREAT) != 0 &&
@@ -155,10 +142,7 @@ class FaultTest : public ::testing::Test {
     return moments;
   }
 
-  testing::TemporaryDirectory temp_;
-  fs::path drive_;
-  fs::path bbs_;
-  fs::path config_;
+  testing::BbsSystem bbs_;
   std::string new_plain_;
   std::string new_ansi_;
 };
@@ -176,7 +160,7 @@ TEST_F(FaultTest, AFileSizeLimitAtAnyPointOfTheBulletinsKeepsThePreviousOnes) {
     if (limit >= 512) {
       EXPECT_EQ(result.Err, kWriteFailure) << "limit " << limit;
     }
-    ExpectPreviousBulletinsAlone();
+    ExpectPreviousBulletinsAlone("limit " + std::to_string(limit));
   }
   const ChildResult fits = testing::RunChild(Command(ansi));
   EXPECT_EQ(fits.ExitCode, 0) << fits.Err;
@@ -225,7 +209,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
   ASSERT_LT(new_plain_.size(), 4096U);
   // None free, then one page: room for the plain bulletin but not for the ANSI one too.
   for (const std::size_t spare : {std::size_t{0}, std::size_t{4096}}) {
-    const SmallDisk disk(bbs_);
+    const SmallDisk disk(bbs_.Bulletins());
     if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.Error();
     PutPreviousBulletins();
     disk.Fill(spare);
@@ -241,7 +225,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
 TEST_F(FaultTest, ATemporaryFileThatAnotherRunIsWritingIsLeftAlone) {
   PosixHostFs host;
   std::unique_ptr<HostWriter> other_run;
-  const std::string temporary = TemporaryPath((bbs_ / "Tolvane.Asc").string(), 1);
+  const std::string temporary = TemporaryPath((bbs_.Bulletins() / "Tolvane.Asc").string(), 1);
   ASSERT_EQ(host.CreateNew(temporary, &other_run), 0);
   ASSERT_EQ(other_run->Write("being written"), 0);
   ASSERT_EQ(testing::RunChild(Command()).ExitCode, 0);
@@ -267,7 +251,7 @@ TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
     // Each run starts from the same state, so that the same index is the same call.
     if (BbsNames().size() == 4 && !both_staged) both_staged = at;
     for (const std::string& name : BbsNames()) {
-      if (name.ends_with(".tmp")) fs::remove(bbs_ / name);
+      if (name.ends_with(".tmp")) fs::remove(bbs_.Bulletins() / name);
     }
     PutPreviousBulletins();
   }
@@ -282,6 +266,38 @@ TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
   EXPECT_TRUE(IsNewPlain(Plain()));
   EXPECT_TRUE(IsNewAnsi(Ansi()));
   EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+}
+
+TEST_F(FaultTest, CtrlCAtAnySystemCallEndsTheRunAtItsNextConsoleLine) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  LearnNewBulletins();
+  const Landmarks marks = TraceWholeRun();
+  // From the configuration lookup on (the console watches for Ctrl-C from its start,
+  // just before), every third call, and every call around the last console line.
+  std::vector<std::size_t> moments;
+  for (std::size_t at = marks.Lookup; at < marks.Calls; ++at) {
+    if ((at - marks.Lookup) % 3 == 0 ||
+        (at + 2 >= marks.LastConsole && at <= marks.LastConsole + 2)) {
+      moments.push_back(at);
+    }
+  }
+  for (const std::size_t at : moments) {
+    const ChildResult result = testing::RunChildTraced(
+        Command(), [&](const SystemCall& call) { return call.Index == at ? SIGINT : 0; });
+    if (at <= marks.LastConsole) {
+      EXPECT_EQ(result.ExitCode, 255) << "system call " << at;
+      EXPECT_TRUE(result.Err.ends_with("^C\n")) << "system call " << at << ": " << result.Err;
+      EXPECT_EQ(result.Out.find("^C"), std::string::npos) << "system call " << at;
+      ExpectPreviousBulletinsAlone("system call " + std::to_string(at));
+    } else {
+      // Nothing is written to the console after the bulletins: the run completes.
+      EXPECT_EQ(result.ExitCode, 0) << "system call " << at;
+      EXPECT_EQ(result.Err, "") << "system call " << at;
+      EXPECT_TRUE(IsNewPlain(Plain()) && IsNewAnsi(Ansi())) << "system call " << at;
+      EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+      PutPreviousBulletins();
+    }
+  }
 }
 
 }  // namespace
