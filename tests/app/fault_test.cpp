@@ -171,8 +171,8 @@ TEST_F(FaultTest, AFileSizeLimitAtAnyPointOfTheBulletinsKeepsThePreviousOnes) {
 // A small tmpfs over the bulletin directory, unmounted again at the end.
 class SmallDisk {
  public:
-  explicit SmallDisk(const fs::path& where) : where_(where) {
-    mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, "size=64k") == 0;
+  SmallDisk(const fs::path& where, const char* options) : where_(where) {
+    mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, options) == 0;
     error_ = errno;
   }
   SmallDisk(const SmallDisk&) = delete;
@@ -207,18 +207,29 @@ class SmallDisk {
 TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
   LearnNewBulletins();
   ASSERT_LT(new_plain_.size(), 4096U);
-  // None free, then one page: room for the plain bulletin but not for the ANSI one too.
-  for (const std::size_t spare : {std::size_t{0}, std::size_t{4096}}) {
-    const SmallDisk disk(bbs_.Bulletins());
+  struct Case {
+    const char* what;
+    const char* options;
+    std::optional<std::size_t> spare;  // bytes left free after filling it, if filled
+  };
+  // The previous bulletins and the root directory take three inodes.
+  for (const Case& c : {
+           Case{"no byte free", "size=64k", 0},
+           Case{"room for the plain one only", "size=64k", 4096},
+           Case{"no inode free", "size=64k,nr_inodes=3", std::nullopt},
+           Case{"an inode for the plain one only", "size=64k,nr_inodes=4", std::nullopt},
+       }) {
+    const SmallDisk disk(bbs_.Bulletins(), c.options);
     if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.Error();
     PutPreviousBulletins();
-    disk.Fill(spare);
+    if (c.spare) disk.Fill(*c.spare);
     const ChildResult result = testing::RunChild(Command());
-    EXPECT_EQ(result.ExitCode, 101) << "spare " << spare;
-    EXPECT_EQ(result.Err, kWriteFailure) << "spare " << spare;
-    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc", "filler"}));
-    EXPECT_EQ(Plain(), kPreviousPlain);
-    EXPECT_EQ(Ansi(), kPreviousAnsi);
+    EXPECT_EQ(result.ExitCode, 101) << c.what;
+    EXPECT_EQ(result.Err, kWriteFailure) << c.what;
+    std::vector<std::string> names = BbsNames();
+    std::erase(names, "filler");
+    EXPECT_EQ(names, (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << c.what;
+    EXPECT_TRUE(Plain() == kPreviousPlain && Ansi() == kPreviousAnsi) << c.what;
   }
 }
 

@@ -96,7 +96,8 @@ TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
   };
   for (const Case& c : {
            Case{"plain create", FsOp::kCreate, plain_temporary, EACCES, 5},
-           Case{"ansi create", FsOp::kCreate, ansi_temporary, ENOSPC, 162},
+           Case{"ansi create", FsOp::kCreate, ansi_temporary, EIO, 162},
+           Case{"ansi create on a full disk", FsOp::kCreate, ansi_temporary, ENOSPC, 101},
            Case{"plain write", FsOp::kWrite, plain_temporary, ENOSPC, 101},
            Case{"ansi write", FsOp::kWrite, ansi_temporary, EFBIG, 101},
            Case{"ansi close", FsOp::kClose, ansi_temporary, EIO, 101},
