@@ -20,7 +20,8 @@
 //
 // What must hold whatever the input: the exit code is one the program documents; the
 // console shows only UTF-8 text without control bytes; the only files that change are
-// the two bulletins, each holding the complete new text; no temporary file is left; and
+// the two bulletins, each holding the complete new text, and leftover temporary ones,
+// which may go; no temporary file of the run is left; and
 // a run that ends with 0 has written both, with the queue in strict address order.
 // With TOLVANE_FUZZ_TRACE set, each run's console lines and exit code go to standard error.
 #include <cerrno>
@@ -262,7 +263,16 @@ void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platfor
   Require(ansi_text.substr(0, ansi_text.rfind("\r\n")) == plain->Data.substr(0, plain_body));
 }
 
+// A temporary bulletin as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp").
+bool TemporaryBulletin(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return (name.starts_with(".tolvane.asc.") || name.starts_with(".tolvane.ans.")) &&
+         name.ends_with(".tmp");
+}
+
 // Files that a run may change: the two bulletins, each only to its complete new text.
+// A file with a temporary bulletin's name, which a killed run would have left, may go.
 void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::string, Node>& after,
                 const tolvane::ReportTexts& expected) {
   std::set<std::string> paths;
@@ -272,6 +282,16 @@ void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::s
     const auto was = before.find(path);
     const auto is = after.find(path);
     if (was != before.end() && is != after.end() && SameNode(was->second, is->second)) continue;
+    if (std::getenv("TOLVANE_FUZZ_TRACE") != nullptr) {
+      std::fprintf(stderr, "== %s %s\n", path.c_str(),
+                   was == before.end() ? "created"
+                   : is == after.end() ? "removed"
+                                       : "changed");
+    }
+    if (is == after.end() && was->second.Kind == MemoryHostFs::NodeKind::kFile &&
+        TemporaryBulletin(path)) {
+      continue;
+    }
     Require(is != after.end() && is->second.Kind == MemoryHostFs::NodeKind::kFile);
     Require(is->second.Data == expected.Plain || is->second.Data == expected.Ansi);
   }
