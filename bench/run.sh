@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Whole-process benchmark: tolvane in line mode against the floor (bench/floor.c: list the
+# directories, stat the entries whose second character is '-') and against the find/sort/awk
+# pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds.
+#
+#   bench/run.sh [--runs N] [--kinds "typical full huge"] [--micro] [--terminal]
+#
+#   --runs N      timed runs of each command per outbound (default 30), after 5 warm-ups
+#   --kinds LIST  which generated outbounds to measure (default all three)
+#   --micro       also build and run the Google Benchmark micro-benchmarks
+#   --terminal    also time a run in terminal mode, under a pseudo-terminal of 80 x 25
+#
+# Everything goes to build/bench: the floor, the trees (regenerated when the generator
+# changes), hyperfine's JSON, peak RSS samples, and results.md, which is also printed.
+# Times are with warm caches: the warm-ups read every directory first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build/bench
+runs=30
+kinds="typical full huge"
+micro=0
+terminal=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --kinds) kinds=$2; shift 2 ;;
+    --micro) micro=1; shift ;;
+    --terminal) terminal=1; shift ;;
+    *) echo "usage: $0 [--runs N] [--kinds LIST] [--micro] [--terminal]" >&2; exit 2 ;;
+  esac
+done
+
+# The generator's expected dates and both programs' local times agree in one zone.
+export TZ=UTC0 LC_ALL=C
+
+need_tools() {
+  local missing=()
+  command -v hyperfine >/dev/null || missing+=(hyperfine)
+  [ -x /usr/bin/time ] || missing+=(time)
+  command -v python3 >/dev/null || missing+=(python3)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing ${missing[*]}"
+    apt-get install -y "${missing[@]}" >/dev/null
+  fi
+}
+
+build() {
+  echo "== building tolvane (release preset) and the floor"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
+  mkdir -p "$out"
+  cc -O2 -o "$out/floor" bench/floor.c
+}
+
+# Regenerates a tree only when the generator changed since it was made.
+make_tree() {
+  local kind=$1 dir=$out/trees/$1 stamp
+  stamp=$(sha256sum bench/gen_outbound.py | cut -d' ' -f1)
+  if [ "$(cat "$dir/.stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== generating the $kind outbound"
+    rm -rf "$dir"
+    python3 bench/gen_outbound.py "$dir" "$kind"
+    echo "$stamp" >"$dir/.stamp"
+  fi
+}
+
+# One checked run of each command: the three must do the same job before they are timed.
+check_tree() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB status=0
+  "$out/floor" "$db/OUT" "$db/PKT" >"$out/$kind.floor.txt"
+  cmp -s "$out/$kind.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on $kind" >&2; exit 1; }
+  bench/pipeline.sh "$db/OUT" "$db/PKT" 2:250/12 >"$out/$kind.pipeline.txt"
+  cmp -s "$out/$kind.pipeline.txt" "$dir/expected.txt" ||
+    { echo "pipeline disagrees on $kind" >&2; exit 1; }
+  rm -f "$dir"/drive-c/BBS/Tolvane.*
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "$root/build/release/src/tolvane" \
+    >"$out/$kind.tolvane.out" 2>"$out/$kind.tolvane.err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$out/$kind.tolvane.err" ]; then
+    echo "tolvane failed on $kind (exit $status):" >&2
+    cat "$out/$kind.tolvane.err" >&2
+    exit 1
+  fi
+  if [ -e "$dir/drive-c/BBS/Tolvane.Asc" ]; then
+    python3 bench/check_report.py "$dir/drive-c/BBS/Tolvane.Asc" "$dir/expected.txt"
+  else
+    echo "   note: this tolvane writes no bulletins yet; it is timed for what it does"
+  fi
+}
+
+time_tree() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB
+  echo "== timing $kind: $runs runs each"
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style basic \
+    --warmup 5 --runs "$runs" --output="$out/$kind.stdout" \
+    --export-json "$out/$kind.json" \
+    -n tolvane "$root/build/release/src/tolvane" \
+    -n floor "$out/floor $db/OUT $db/PKT" \
+    -n pipeline "$root/bench/pipeline.sh $db/OUT $db/PKT 2:250/12" |
+    grep -E '^(Benchmark|  Time)' || true
+}
+
+# Peak resident memory from /usr/bin/time -v, over a few runs of each command.
+measure_rss() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB name
+  : >"$out/$kind.rss"
+  for name in tolvane floor pipeline; do
+    for _ in 1 2 3 4 5; do
+      case $name in
+        tolvane) set -- "$root/build/release/src/tolvane" ;;
+        floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
+        pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
+      esac
+      TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c /usr/bin/time -v "$@" \
+        2>&1 >/dev/null | awk -v n="$name" '/Maximum resident set size/ { print n, $NF }' \
+        >>"$out/$kind.rss"
+    done
+  done
+}
+
+# Terminal mode: a pseudo-terminal of 80 x 25 from script(1), set with stty before tolvane
+# starts; the same wrapper around `true` is timed to take the wrapper's own cost off.
+time_terminal() {
+  local dir=$out/trees/typical
+  echo "== timing terminal mode (typical outbound)"
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style basic \
+    --warmup 1 --runs 10 --export-json "$out/terminal.json" \
+    -n terminal "script -qec 'stty rows 25 cols 80; exec $root/build/release/src/tolvane' /dev/null" \
+    -n wrapper "script -qec 'stty rows 25 cols 80; exec true' /dev/null" |
+    grep -E '^(Benchmark|  Time)' || true
+}
+
+run_micro() {
+  echo "== micro-benchmarks"
+  cmake -S . -B build/bench-micro -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
+    -DTOLVANE_BENCH=ON >/dev/null
+  cmake --build build/bench-micro -j"$(nproc 2>/dev/null || echo 2)" --target tolvane_bench >/dev/null
+  build/bench-micro/bench/tolvane_bench --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/micro.json" \
+    --benchmark_out_format=json
+}
+
+need_tools
+build
+for kind in $kinds; do
+  make_tree "$kind"
+  check_tree "$kind"
+done
+for kind in $kinds; do
+  time_tree "$kind"
+  measure_rss "$kind"
+done
+if [ "$terminal" = 1 ]; then time_terminal; fi
+if [ "$micro" = 1 ]; then run_micro; fi
+python3 bench/summarize.py "$out" $kinds | tee "$out/results.md"
