@@ -3,36 +3,46 @@
 # directories, stat the entries whose second character is '-') and against the find/sort/awk
 # pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds.
 #
-#   bench/run.sh [--runs N] [--kinds "typical full huge"] [--micro] [--terminal]
+#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge"] [--micro]
+#                [--terminal] [--diagnose]
 #
-#   --runs N      timed runs of each command per outbound (default 30), after 5 warm-ups
+#   --runs N      timed runs of each command per outbound and round (default 10)
+#   --rounds R    rounds per outbound (default 3); each round times every command in turn,
+#                 so that a change in the machine's load falls on all of them alike
 #   --kinds LIST  which generated outbounds to measure (default all three)
 #   --micro       also build and run the Google Benchmark micro-benchmarks
 #   --terminal    also time a run in terminal mode, under a pseudo-terminal of 80 x 25
+#   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
+#                 to show what making the bulletins durable costs
 #
 # Everything goes to build/bench: the floor, the trees (regenerated when the generator
 # changes), hyperfine's JSON, peak RSS samples, and results.md, which is also printed.
-# Times are with warm caches: the warm-ups read every directory first.
+# Times are with warm caches: 3 warm-ups of each command read every directory first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build/bench
-runs=30
+runs=10
+rounds=3
 kinds="typical full huge"
 micro=0
 terminal=0
+diagnose=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --diagnose) diagnose=1; shift ;;
     --kinds) kinds=$2; shift 2 ;;
     --micro) micro=1; shift ;;
     --terminal) terminal=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--kinds LIST] [--micro] [--terminal]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--rounds R] [--kinds LIST] [--micro] [--terminal]" \
+      "[--diagnose]" >&2; exit 2 ;;
   esac
 done
 
 # The generator's expected dates and both programs' local times agree in one zone.
-export TZ=UTC0 LC_ALL=C
+export TZ=UTC LC_ALL=C
 
 need_tools() {
   local missing=()
@@ -51,6 +61,7 @@ build() {
   cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
   mkdir -p "$out"
   cc -O2 -o "$out/floor" bench/floor.c
+  cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
 }
 
 # Regenerates a tree only when the generator changed since it was made.
@@ -89,15 +100,22 @@ check_tree() {
 }
 
 time_tree() {
-  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB
-  echo "== timing $kind: $runs runs each"
-  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style basic \
-    --warmup 5 --runs "$runs" --output="$out/$kind.stdout" \
-    --export-json "$out/$kind.json" \
-    -n tolvane "$root/build/release/src/tolvane" \
-    -n floor "$out/floor $db/OUT $db/PKT" \
-    -n pipeline "$root/bench/pipeline.sh $db/OUT $db/PKT 2:250/12" |
-    grep -E '^(Benchmark|  Time)' || true
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB round extra=()
+  if [ "$diagnose" = 1 ]; then
+    # Both through env(1), so that only fsync differs between them.
+    extra=(-n tolvane-env "env LD_PRELOAD= $root/build/release/src/tolvane"
+      -n tolvane-nofsync "env LD_PRELOAD=$out/nofsync.so $root/build/release/src/tolvane")
+  fi
+  echo "== timing $kind: $rounds rounds of $runs runs each"
+  rm -f "$out/$kind".round*.json
+  for round in $(seq "$rounds"); do
+    TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style none \
+      --warmup 3 --runs "$runs" --output="$out/$kind.stdout" \
+      --export-json "$out/$kind.round$round.json" \
+      -n tolvane "$root/build/release/src/tolvane" \
+      -n floor "$out/floor $db/OUT $db/PKT" \
+      -n pipeline "$root/bench/pipeline.sh $db/OUT $db/PKT 2:250/12" "${extra[@]}"
+  done
 }
 
 # Peak resident memory from /usr/bin/time -v, over a few runs of each command.
@@ -123,11 +141,10 @@ measure_rss() {
 time_terminal() {
   local dir=$out/trees/typical
   echo "== timing terminal mode (typical outbound)"
-  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style basic \
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style none \
     --warmup 1 --runs 10 --export-json "$out/terminal.json" \
     -n terminal "script -qec 'stty rows 25 cols 80; exec $root/build/release/src/tolvane' /dev/null" \
-    -n wrapper "script -qec 'stty rows 25 cols 80; exec true' /dev/null" |
-    grep -E '^(Benchmark|  Time)' || true
+    -n wrapper "script -qec 'stty rows 25 cols 80; exec true' /dev/null"
 }
 
 run_micro() {
@@ -142,6 +159,8 @@ run_micro() {
 
 need_tools
 build
+rm -f "$out"/*.json "$out"/*.rss
+uptime >"$out/load.txt"
 for kind in $kinds; do
   make_tree "$kind"
   check_tree "$kind"
@@ -152,4 +171,5 @@ for kind in $kinds; do
 done
 if [ "$terminal" = 1 ]; then time_terminal; fi
 if [ "$micro" = 1 ]; then run_micro; fi
+uptime >>"$out/load.txt"
 python3 bench/summarize.py "$out" $kinds | tee "$out/results.md"

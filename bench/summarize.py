@@ -37,7 +37,8 @@ def cpu_model():
 
 def machine(out):
     memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
-    fs = first_line(["stat", "-f", "-c", "%T", out])
+    fs = subprocess.run(["df", "--output=fstype", out], capture_output=True, text=True,
+                        check=False).stdout.split()[-1]
     return [
         f"- CPU: {cpu_model()}, {os.cpu_count()} cores; {memory:.0f} GiB memory",
         f"- Kernel: {platform.system()} {platform.release()}; trees on {fs}",
@@ -46,9 +47,21 @@ def machine(out):
 
 
 def timings(out, kind):
-    with open(os.path.join(out, f"{kind}.json"), encoding="utf-8") as f:
-        results = json.load(f)["results"]
-    return {r["command"]: r for r in results}
+    """All timed runs of each command over the rounds: wall times, and user + system."""
+    merged = {}
+    for name in sorted(os.listdir(out)):
+        if not (name.startswith(f"{kind}.round") and name.endswith(".json")):
+            continue
+        with open(os.path.join(out, name), encoding="utf-8") as f:
+            for r in json.load(f)["results"]:
+                m = merged.setdefault(r["command"], {"times": [], "cpu": []})
+                m["times"] += r["times"]
+                # hyperfine gives user and system time as means over a round's runs.
+                m["cpu"] += [r["user"] + r["system"]] * len(r["times"])
+    for m in merged.values():
+        m["median"] = statistics.median(m["times"])
+        m["cpu_mean"] = statistics.fmean(m["cpu"])
+    return merged
 
 
 def peak_rss(out, kind):
@@ -58,6 +71,26 @@ def peak_rss(out, kind):
             name, kib = line.split()
             samples.setdefault(name, []).append(int(kib))
     return samples
+
+
+def micro_lines(out):
+    path = os.path.join(out, "micro.json")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        benchmarks = json.load(f)["benchmarks"]
+    lines = ["", "## Micro-benchmarks (Google Benchmark, median of 5 repetitions)", "",
+             "| benchmark | time per iteration | CPU | per item |", "|---|---:|---:|---:|"]
+    for b in benchmarks:
+        if b.get("aggregate_name") != "median":
+            continue
+        unit = b["time_unit"]
+        per_item = ""
+        if "items_per_second" in b:
+            per_item = f"{1e9 / b['items_per_second']:.1f} ns"
+        lines.append(f"| {b['run_name']} | {b['real_time']:.1f} {unit} | "
+                     f"{b['cpu_time']:.1f} {unit} | {per_item} |")
+    return lines
 
 
 def ms(seconds):
@@ -75,6 +108,7 @@ def main():
               "|---|---:|---:|---:|---:|---:|"]
     goals = []
     rss_rows = []
+    cpu_rows = []
     for kind in kinds:
         t = timings(out, kind)
         med = {c: t[c]["median"] for c in COMMANDS}
@@ -82,6 +116,9 @@ def main():
         pipeline_ratio = med["pipeline"] / med["tolvane"]
         lines.append(f"| {kind} | {ms(med['tolvane'])} | {ms(med['floor'])} | "
                      f"{ms(med['pipeline'])} | {floor_ratio:.2f}x | {pipeline_ratio:.1f}x |")
+        cpu = {c: t[c]["cpu_mean"] for c in t}
+        cpu_rows.append(f"| {kind} | " + " | ".join(ms(cpu[c]) for c in COMMANDS) +
+                        f" | {cpu['tolvane'] / cpu['floor']:.2f}x |")
         if kind == "huge":
             goals.append(f"- tolvane within {FLOOR_RATIO_GOAL}x of the floor on the huge "
                          f"outbound: {floor_ratio:.2f}x, {verdict(floor_ratio <= FLOOR_RATIO_GOAL)}")
@@ -95,11 +132,26 @@ def main():
         goals.append(f"- peak RSS at most 4 MiB ({kind}): {worst / 1024:.2f} MiB, "
                      f"{verdict(worst <= RSS_GOAL_KIB)}")
 
-    lines += ["", "Spread of the timed runs (min / max):", ""]
+    lines += ["", "CPU time (user + system, mean of the same runs):", "",
+              "| outbound | tolvane | floor | pipeline (all its processes) | tolvane / floor |",
+              "|---|---:|---:|---:|---:|", *cpu_rows]
+
+    if any("tolvane-nofsync" in timings(out, kind) for kind in kinds):
+        lines += ["", "Diagnosis: tolvane with fsync made a no-op, both started through env(1)"
+                  " (median wall time):", ""]
+        for kind in kinds:
+            t = timings(out, kind)
+            if "tolvane-nofsync" in t:
+                lines.append(f"- {kind}: {ms(t['tolvane-nofsync']['median'])} without fsync, "
+                             f"{ms(t['tolvane-env']['median'])} with it; the floor "
+                             f"{ms(t['floor']['median'])}")
+
+    lines += ["", "Spread of the timed runs (min / max wall time, runs per command):", ""]
     for kind in kinds:
         t = timings(out, kind)
         lines.append(f"- {kind}: " + "; ".join(
-            f"{c} {ms(t[c]['min'])} / {ms(t[c]['max'])}" for c in COMMANDS))
+            f"{c} {ms(min(t[c]['times']))} / {ms(max(t[c]['times']))}" for c in COMMANDS) +
+            f"; {len(t['tolvane']['times'])} runs each")
 
     lines += ["", "## Peak resident memory (median of 5 runs, /usr/bin/time -v)", "",
               "| outbound | tolvane | floor | pipeline (largest process) |", "|---|---:|---:|---:|",
@@ -116,6 +168,12 @@ def main():
         goals.append(f"- terminal mode within {TERMINAL_EXTRA_GOAL} s of the logo: "
                      f"{ms(extra)}, {verdict(extra <= TERMINAL_EXTRA_GOAL)}")
 
+    lines += micro_lines(out)
+    load = os.path.join(out, "load.txt")
+    if os.path.exists(load):
+        with open(load, encoding="utf-8") as f:
+            lines += ["", "Load of the machine before and after the measurements:", "",
+                      *[f"- {line.strip()}" for line in f]]
     print("\n".join(lines + ["", "## Goals", "", *goals]))
 
 
