@@ -18,6 +18,13 @@ TOL=$root/examples/demo/TOLVANE.CFG TOLVANE_DRIVE_C=$demo/drive-c \
   "$root/build/release/src/tolvane" || status=$?
 echo "tolvane ended with exit code $status"
 for f in "$demo"/drive-c/BBS/Tolvane.*; do
-  [ -e "$f" ] && echo "bulletin: $f"
+  [ -e "$f" ] && echo "bulletin: $f ($(wc -c <"$f") bytes)"
 done
+# The plain bulletin as a BBS caller sees it (code page 437 shown as UTF-8).
+plain=$demo/drive-c/BBS/Tolvane.Asc
+if [ -e "$plain" ] && command -v iconv >/dev/null; then
+  echo
+  iconv -f CP437 -t UTF-8 "$plain" | tr -d '\r\001'
+  echo
+fi
 exit "$status"

@@ -17,8 +17,8 @@ for preset in release sanitize; do
   ctest --preset "$preset" -j"$jobs"
   if [ "$preset" = release ]; then
     echo "== end-to-end tests under valgrind memcheck"
-    TOLVANE_TEST_WRAPPER="valgrind --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q --log-file=/dev/null" \
-      ctest --preset release -j"$jobs" -R '^Program'
+    TOLVANE_TEST_WRAPPER="$(command -v valgrind) --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite -q --log-file=/dev/null" \
+      ctest --preset release -j"$jobs" -R '^(Program|EndToEnd|Demo)Test'
   fi
 done
 

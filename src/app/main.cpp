@@ -6,6 +6,7 @@
 
 int main() {
   tolvane::InstallBreakHandler();
+  tolvane::IgnoreFileSizeSignal();
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;

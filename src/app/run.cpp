@@ -6,17 +6,51 @@
 
 #include "app/run_end.h"
 #include "config/read_configuration.h"
+#include "outbound/scan.h"
+#include "outbound/sort_merge.h"
+#include "report/write_reports.h"
 
 namespace tolvane {
 namespace {
 
 constexpr int kOutOfMemoryExitCode = 203;
 
+void ScanBothDirectories(RunState& run, const Platform& platform) {
+  const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress};
+  run.Decoding.ScanningXmail = true;
+  run.Decoding.ScanningNetmail = false;
+  WriteLine(run.Screen, " Scanning Xmail Outbound Directory");
+  ScanOutboundDirectory(run.Config.XmailDir, target, run.Screen, platform);
+  run.Decoding.ScanningXmail = false;
+  run.Decoding.ScanningNetmail = true;
+  WriteLine(run.Screen, " Scanning Netmail Packets Outbound Directory");
+  ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
+}
+
+// The count line, then the sort and merge when there is anything to sort, then the reports.
+void SortAndReport(RunState& run, const Platform& platform) {
+  QueueTable& queue = run.Queue;
+  queue.EntryCount = queue.ScanCount;
+  WriteText(run.Screen, " ");
+  WriteNumber(run.Screen, queue.ScanCount);
+  WriteLine(run.Screen, " Packet/Xmail Queue Entrie(s) Found");
+  if (queue.EntryCount != 0) {
+    WriteLine(run.Screen, " Sorting Queue Entries");
+    SortQueueTable(queue);
+    WriteLine(run.Screen, " Compressing Queue Array");
+    MergeQueueTable(queue);
+  }
+  WriteReports(queue, run.Config, run.Screen, platform);
+}
+
 void RunSequence(RunState& run, const Platform& platform) {
   ConsoleStart(run.Screen, platform.Term, platform.Time);
   // From here on every console line is also a line of the run's output.
   run.Screen.Echo.Enabled = true;
+  ClearQueueTable(run.Queue, run.Config);
   ReadConfiguration(run.Config, run.Screen, platform);
+  ScanBothDirectories(run, platform);
+  SortAndReport(run, platform);
 }
 
 void ReportFatalStop(const Platform& platform, int code) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/configuration.h"
+#include "outbound/queue_table.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 
@@ -12,6 +13,8 @@ namespace tolvane {
 struct RunState {
   Console Screen;
   Configuration Config;
+  QueueTable Queue;
+  NameDecodingState Decoding;
 };
 
 // Runs the whole sequence and gives the exit status the caller of the process sees.

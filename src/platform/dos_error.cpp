@@ -33,4 +33,16 @@ std::uint16_t DosErrorFromOpen(int host_error) {
   }
 }
 
+std::uint16_t DosErrorFromFind(int host_error) {
+  if (host_error == ENOENT) return dos_error::kPathNotFound;
+  if (host_error == ENOMEM) return dos_error::kNotEnoughMemory;
+  if (host_error == EACCES || host_error == EPERM) return dos_error::kAccessDenied;
+  // Any other error must get a number that a listing has no message for.
+  const std::uint16_t number = DosErrorFromOpen(host_error);
+  return number == dos_error::kPathNotFound || number == dos_error::kTooManyOpenFiles ||
+                 number == dos_error::kDriveNotReady
+             ? number
+             : dos_error::kHardwareFailure;
+}
+
 }  // namespace tolvane

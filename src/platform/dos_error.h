@@ -13,6 +13,8 @@ inline constexpr std::uint16_t kTooManyOpenFiles = 4;
 inline constexpr std::uint16_t kAccessDenied = 5;
 inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kNotEnoughMemory = 8;
+inline constexpr std::uint16_t kInvalidEnvironment = 10;
+inline constexpr std::uint16_t kInvalidFormat = 11;
 inline constexpr std::uint16_t kInvalidDrive = 15;
 inline constexpr std::uint16_t kNoMoreFiles = 18;
 inline constexpr std::uint16_t kDiskReadError = 100;
@@ -23,5 +25,8 @@ inline constexpr std::uint16_t kHardwareFailure = 162;
 
 // For opening or creating a file; ENOENT means the parent directory exists.
 [[nodiscard]] std::uint16_t DosErrorFromOpen(int host_error);
+// For a directory listing: 3 for a directory that cannot be reached, 5, 4 and 8 as
+// MS-DOS reports them, and for anything else a number that a listing has no message for.
+[[nodiscard]] std::uint16_t DosErrorFromFind(int host_error);
 
 }  // namespace tolvane

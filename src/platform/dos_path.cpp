@@ -126,12 +126,32 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, H
     }
     if (error != 0) {
       result.Error = error == ENOENT ? dos_error::kPathNotFound : DosErrorFromOpen(error);
+      result.HostError = error;
       result.Found = false;
       return result;
     }
     result.HostPath = JoinHost(result.HostPath, name);
   }
   return result;
+}
+
+std::string CurrentDirectoryText(const Environment& env, HostFs& fs) {
+  std::string cwd = fs.CurrentDirectory();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const auto root = env.Get(DriveVariable(letter));
+    if (!root || root->empty()) continue;
+    std::string_view base = *root;
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    const bool inside = cwd == base || (cwd.starts_with(base) && cwd.size() > base.size() &&
+                                        cwd[base.size()] == '/');
+    if (!inside) continue;
+    std::string text{letter, ':', '\\'};
+    std::string_view rest = std::string_view(cwd).substr(base.size());
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    for (const char c : rest) text.push_back(c == '/' ? '\\' : c);
+    return text;
+  }
+  return cwd;
 }
 
 std::string WithTrailingSeparator(std::string_view text) {

@@ -17,6 +17,7 @@ struct ResolvedPath {
   std::uint16_t Error = 0;  // a DOS error number; 0 when the directories on the way exist
   std::string HostPath;     // when the last component is missing: its trimmed name as given
   bool Found = false;       // the last component exists (or the path names a directory root)
+  int HostError = 0;        // the errno value behind Error, when a host call failed
 };
 
 [[nodiscard]] ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env,
@@ -28,6 +29,11 @@ struct ResolvedPath {
 [[nodiscard]] constexpr bool IsPathSeparator(char c) {
   return c == '\\' || c == '/';
 }
+
+// The current directory as a DOS text: "X:\" and the rest with "\" when it lies inside a
+// mapped drive's directory (compared as text; the first such letter from A), otherwise
+// the host path as it is.
+[[nodiscard]] std::string CurrentDirectoryText(const Environment& env, HostFs& fs);
 
 // "Ends with a backslash": a text that ends with neither separator gets one, "/" when it
 // already uses "/" and no "\", otherwise "\".

@@ -21,6 +21,13 @@ void InstallBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 bool BreakRequested() {
   return break_requested != 0;
 }

@@ -1,50 +1,66 @@
-// The built program, run as a sysop would: real directories, real environment.
+// The built program before it gets to the outbound: finding and reading its configuration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/child_process.h"
 #include "support/fake_platform.h"
-#include "support/program_runner.h"
 
 namespace tolvane {
 namespace {
 
-using testing::ProgramOptions;
-using testing::RunProgram;
-using testing::TempDir;
+namespace fs = std::filesystem;
+using testing::ChildResult;
+using testing::ChildRun;
+using testing::WriteWholeFile;
 
-TEST(ProgramTest, WithoutAConfigurationFileExitsWithFileNotFound) {
-  const TempDir dir;
-  const auto run = RunProgram(ProgramOptions{dir.path(), {{"PATH", "/usr/bin:/bin"}}, {}});
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : dir_(temp_.Path() / "run") { fs::create_directories(dir_); }
+  ChildResult Run(std::vector<std::string> env) {
+    ChildRun run;
+    run.Args = {TOLVANE_BINARY};
+    run.Env = std::move(env);
+    run.Env.emplace_back("TERM=dumb");
+    run.Directory = dir_;
+    return testing::RunChild(run);
+  }
+  testing::TemporaryDirectory temp_;
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, WithoutAConfigurationFileExitsWithFileNotFound) {
+  const ChildResult run = Run({});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
             " Problem Locating/Using Config File\n"
             " IO Error 2 Detected - ABORTING !!!!!\n"
             " **** File Not Found ****\n");
 }
 
-TEST(ProgramTest, ConfigurationErrorsNameTheLine) {
-  const TempDir dir;
-  dir.Write("TOLVANE.CFG", "MYZONE 2\nMYNET x\n");
-  const auto run = RunProgram(ProgramOptions{dir.path(), {}, {}});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, " Error In Config File At Line No: 2 - Item : MYNET nn\n");
+TEST_F(ProgramTest, ConfigurationErrorsNameTheLine) {
+  WriteWholeFile(dir_ / "TOLVANE.CFG", "MYZONE 2\nMYNET x\n");
+  const ChildResult run = Run({});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err, " Error In Config File At Line No: 2 - Item : MYNET nn\n");
 }
 
-TEST(ProgramTest, FindsTheFileThroughTolAndDriveMappingWhateverItsCase) {
-  const TempDir dir;
-  dir.Write("fido/cfg/tolvane.cfg", testing::CompleteConfig("\n"));
-  const auto run = RunProgram(ProgramOptions{
-      dir.path(), {{"TOL", "c:\\FIDO\\CFG\\TOLVANE.CFG"}, {"TOLVANE_DRIVE_C", dir.path()}}, {}});
-  EXPECT_EQ(run.out.rfind(" Reading Configuration File : c:\\FIDO\\CFG\\TOLVANE.CFG\n", 0), 0U)
-      << run.out;
+TEST_F(ProgramTest, FindsTheFileThroughTolAndDriveMappingWhateverItsCase) {
+  fs::create_directories(dir_ / "fido" / "cfg");
+  WriteWholeFile(dir_ / "fido" / "cfg" / "tolvane.cfg", testing::CompleteConfig("\n"));
+  const ChildResult run =
+      Run({"TOL=c:\\FIDO\\CFG\\TOLVANE.CFG", "TOLVANE_DRIVE_C=" + dir_.string()});
+  EXPECT_NE(run.Out.find(" Reading Configuration File : c:\\FIDO\\CFG\\TOLVANE.CFG\n"),
+            std::string::npos)
+      << run.Out;
 }
 
-TEST(ProgramTest, ADirectoryAsConfigurationIsAccessDenied) {
-  const TempDir dir;
-  dir.Write("TOLVANE.CFG/inside", "");
-  const auto run = RunProgram(ProgramOptions{dir.path(), {}, {}});
-  EXPECT_EQ(run.exit_code, 5);
-  EXPECT_NE(run.err.find(" **** File Access Denied ****"), std::string::npos);
+TEST_F(ProgramTest, ADirectoryAsConfigurationIsAccessDenied) {
+  fs::create_directories(dir_ / "TOLVANE.CFG");
+  const ChildResult run = Run({});
+  EXPECT_EQ(run.ExitCode, 5);
+  EXPECT_NE(run.Err.find(" **** File Access Denied ****"), std::string::npos);
 }
 
 }  // namespace

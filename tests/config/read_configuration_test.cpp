@@ -6,6 +6,7 @@
 
 #include "app/run_end.h"
 #include "support/fake_platform.h"
+#include "support/printers.h"
 
 namespace tolvane {
 namespace {

@@ -1,0 +1,177 @@
+#include "platform/dos_find.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+
+namespace tolvane {
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtensionWidth = 3;
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2107;
+
+constexpr char ToUpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Letters, digits, bytes from 0x80 up and the punctuation DOS allows in names.
+constexpr std::array<bool, 256> kDosNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x80; c < 0x100; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
+bool IsDosNameChar(char c) {
+  return kDosNameChars[static_cast<unsigned char>(c)];
+}
+
+bool IsNamePart(std::string_view part, std::size_t max_width) {
+  return !part.empty() && part.size() <= max_width &&
+         std::all_of(part.begin(), part.end(), IsDosNameChar);
+}
+
+// Copies one field of a pattern into the mask; "*" fills the rest of the field.
+void FillMaskField(std::string_view field, char* out, std::size_t width) {
+  for (std::size_t i = 0; i < width && i < field.size(); ++i) {
+    if (field[i] == '*') {
+      std::fill(out + i, out + width, '?');
+      return;
+    }
+    out[i] = ToUpperAscii(field[i]);
+  }
+}
+
+// Where the name pattern of a DOS pattern starts: after its last separator, or after
+// a leading drive.
+std::size_t NamePatternStart(std::string_view pattern) {
+  for (std::size_t i = pattern.size(); i > 0; --i) {
+    if (IsPathSeparator(pattern[i - 1])) return i;
+  }
+  return pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+}
+
+// Errors of a status read that mean the entry is not there to be shown.
+bool IsVanished(int host_error) {
+  return host_error == ENOENT || host_error == ENOTDIR || host_error == ELOOP;
+}
+
+}  // namespace
+
+PackedDateTime PackDateTime(const HostTime& time) {
+  if (time.Year < kFirstYear) return PackDateTime(HostTime{kFirstYear, 1, 1, 0, 0, 0});
+  if (time.Year > kLastYear) return PackDateTime(HostTime{kLastYear, 12, 31, 23, 59, 58});
+  const auto field = [](int value, int bits) {
+    return static_cast<std::uint32_t>(value) & ((1U << static_cast<unsigned>(bits)) - 1U);
+  };
+  const std::uint32_t date =
+      field(time.Year - kFirstYear, 7) << 9U | field(time.Month, 4) << 5U | field(time.Day, 5);
+  // A leap second (60) stays within the minute.
+  const std::uint32_t time_half = field(time.Hour, 5) << 11U | field(time.Minute, 6) << 5U |
+                                  field(std::min(time.Second, 59) / 2, 5);
+  return date << 16U | time_half;
+}
+
+DosMask MakeDosMask(std::string_view name_pattern) {
+  DosMask mask;
+  mask.fill(' ');
+  const std::size_t dot = name_pattern.find('.');
+  FillMaskField(name_pattern.substr(0, dot), mask.data(), kBaseWidth);
+  if (dot != std::string_view::npos) {
+    FillMaskField(name_pattern.substr(dot + 1), mask.data() + kBaseWidth, kExtensionWidth);
+  }
+  return mask;
+}
+
+bool MatchesDosMask(const DosMask& mask, std::string_view name) {
+  DosMask form;
+  form.fill(' ');
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  std::copy_n(base.begin(), std::min(base.size(), kBaseWidth), form.begin());
+  if (dot != std::string_view::npos) {
+    const std::string_view extension = name.substr(dot + 1);
+    std::copy_n(extension.begin(), std::min(extension.size(), kExtensionWidth),
+                form.begin() + kBaseWidth);
+  }
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] != '?' && mask[i] != form[i]) return false;
+  }
+  return true;
+}
+
+bool IsDosName(std::string_view host_name) {
+  const std::size_t dot = host_name.find('.');
+  if (dot == std::string_view::npos) return IsNamePart(host_name, kBaseWidth);
+  return IsNamePart(host_name.substr(0, dot), kBaseWidth) &&
+         IsNamePart(host_name.substr(dot + 1), kExtensionWidth);
+}
+
+std::uint16_t DosFind::First(std::string_view pattern, std::uint8_t attributes,
+                             DosDirEntry* found) {
+  dir_.reset();
+  const std::size_t start = NamePatternStart(pattern);
+  mask_ = MakeDosMask(pattern.substr(start));
+  attributes_ = attributes;
+  const ResolvedPath path = ResolveDosPath(pattern.substr(0, start), env_, fs_);
+  if (path.Error != 0) {
+    return path.HostError != 0 ? DosErrorFromFind(path.HostError) : dos_error::kPathNotFound;
+  }
+  if (!path.Found) return dos_error::kPathNotFound;
+  if (const int error = fs_.OpenDirectory(path.HostPath, &dir_); error != 0) {
+    dir_.reset();
+    return DosErrorFromFind(error);
+  }
+  return Next(found);
+}
+
+std::uint16_t DosFind::Next(DosDirEntry* found) {
+  while (dir_) {
+    bool at_end = false;
+    int error = dir_->Next(&host_name_, &at_end);
+    if (error == 0 && at_end) break;
+    bool shown = false;
+    if (error == 0) error = Admit(host_name_, found, &shown);
+    if (error != 0) {
+      dir_.reset();
+      return DosErrorFromFind(error);
+    }
+    if (shown) return 0;
+  }
+  dir_.reset();
+  return dos_error::kNoMoreFiles;
+}
+
+int DosFind::Admit(const std::string& host_name, DosDirEntry* found, bool* shown) {
+  *shown = false;
+  if (!IsDosName(host_name)) return 0;
+  Text255 name;
+  for (const char c : host_name) name.Append(ToUpperAscii(c));
+  if (!MatchesDosMask(mask_, name.View())) return 0;
+  HostStat status;
+  if (const int error = dir_->StatEntry(host_name, &status); error != 0) {
+    return IsVanished(error) ? 0 : error;
+  }
+  if (status.Kind == HostKind::kOther) return 0;
+  if (status.Kind == HostKind::kDirectory && (attributes_ & dos_attribute::kDirectory) == 0) {
+    return 0;
+  }
+  found->Name = name;
+  found->Size = static_cast<std::int32_t>(
+      std::min<std::int64_t>(status.Size, std::numeric_limits<std::int32_t>::max()));
+  found->Time = PackDateTime(status.Modified);
+  *shown = true;
+  return 0;
+}
+
+}  // namespace tolvane

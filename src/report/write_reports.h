@@ -1,0 +1,32 @@
+// The two bulletins: Tolvane.Asc (code page 437 text) and Tolvane.Ans (the same lines
+// with ANSI colours), one row per destination of the queue table.
+#pragma once
+
+#include <string>
+
+#include "config/configuration.h"
+#include "outbound/queue_table.h"
+#include "platform/platform.h"
+#include "screen/console.h"
+
+namespace tolvane {
+
+// The whole contents of both files, built in memory and written in one piece each.
+struct ReportTexts {
+  std::string Plain;
+  std::string Ansi;
+};
+
+void WriteBoxTop(ReportTexts& reports);
+void WriteBoxBottom(ReportTexts& reports);
+// Entries 1 to EntryCount, with the clock read once for each file's system line.
+[[nodiscard]] ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address,
+                                       Clock& clock);
+
+// Writes the console lines and replaces both files in the output directory (OutDir,
+// else the current directory); a failure ends the run through ReportIoFailure with
+// the previous bulletins left as they were.
+void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
+                  const Platform& platform);
+
+}  // namespace tolvane
