@@ -11,18 +11,19 @@
 namespace tolvane::bench {
 namespace {
 
-// What the listing does with every host name before any status is read: the 8.3 test and
-// the match against "?-*.*" of the upper-cased name.
+// What the listing does with every host name before any status is read, in its order:
+// the match against "?-*.*", then for the names that pass the 8.3 test and the
+// upper-cased copy.
 void BM_ListingNameFilter(benchmark::State& state) {
   const std::vector<std::string_view> names = OutboundHostNames();
   const DosMask mask = MakeDosMask("?-*.*");
   for (auto _ : state) {
     for (const std::string_view host_name : names) {
-      bool shown = IsDosName(host_name);
+      const bool shown = MatchesDosMask(mask, host_name) && IsDosName(host_name);
       if (shown) {
         Text255 upper;
         for (const char c : host_name) upper.Append(c >= 'a' && c <= 'z' ? c - 32 : c);
-        shown = MatchesDosMask(mask, upper.View());
+        benchmark::DoNotOptimize(upper);
       }
       benchmark::DoNotOptimize(shown);
     }
