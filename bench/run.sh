@@ -15,6 +15,9 @@
 #   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
 #                 to show what making the bulletins durable costs
 #
+# Run as root, the measurements run at nice -10, so that other work on a shared machine
+# disturbs them less; it raises all commands alike.
+#
 # Everything goes to build/bench: the floor, the trees (regenerated when the generator
 # changes), hyperfine's JSON, peak RSS samples, and results.md, which is also printed.
 # Times are with warm caches: 3 warm-ups of each command read every directory first.
@@ -40,6 +43,9 @@ while [ $# -gt 0 ]; do
       "[--diagnose]" >&2; exit 2 ;;
   esac
 done
+
+prio=()
+if [ "$(id -u)" = 0 ]; then prio=(nice -n -10); fi
 
 # The generator's expected dates and both programs' local times agree in one zone.
 export TZ=UTC LC_ALL=C
@@ -109,7 +115,7 @@ time_tree() {
   echo "== timing $kind: $rounds rounds of $runs runs each"
   rm -f "$out/$kind".round*.json
   for round in $(seq "$rounds"); do
-    TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style none \
+    TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" hyperfine -N --style none \
       --warmup 3 --runs "$runs" --output="$out/$kind.stdout" \
       --export-json "$out/$kind.round$round.json" \
       -n tolvane "$root/build/release/src/tolvane" \
@@ -129,7 +135,7 @@ measure_rss() {
         floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
         pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
       esac
-      TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c /usr/bin/time -v "$@" \
+      TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" /usr/bin/time -v "$@" \
         2>&1 >/dev/null | awk -v n="$name" '/Maximum resident set size/ { print n, $NF }' \
         >>"$out/$kind.rss"
     done
@@ -141,7 +147,7 @@ measure_rss() {
 time_terminal() {
   local dir=$out/trees/typical
   echo "== timing terminal mode (typical outbound)"
-  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c hyperfine -N --style none \
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" hyperfine -N --style none \
     --warmup 1 --runs 10 --export-json "$out/terminal.json" \
     -n terminal "script -qec 'stty rows 25 cols 80; exec $root/build/release/src/tolvane' /dev/null" \
     -n wrapper "script -qec 'stty rows 25 cols 80; exec true' /dev/null"
@@ -152,7 +158,7 @@ run_micro() {
   cmake -S . -B build/bench-micro -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
     -DTOLVANE_BENCH=ON >/dev/null
   cmake --build build/bench-micro -j"$(nproc 2>/dev/null || echo 2)" --target tolvane_bench >/dev/null
-  build/bench-micro/bench/tolvane_bench --benchmark_repetitions=5 \
+  "${prio[@]}" build/bench-micro/bench/tolvane_bench --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_out="$out/micro.json" \
     --benchmark_out_format=json
 }
