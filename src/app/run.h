@@ -2,9 +2,12 @@
 // the bulletins. A failure anywhere unwinds here as a RunEnd carrying its exit code.
 #pragma once
 
+#include "app/run_screen.h"
 #include "config/configuration.h"
 #include "platform/platform.h"
 #include "screen/console.h"
+#include "screen/startup_screens.h"
+#include "screen/window_stack.h"
 
 namespace tolvane {
 
@@ -12,6 +15,9 @@ namespace tolvane {
 struct RunState {
   Console Screen;
   Configuration Config;
+  ScreenMode Mode;
+  DesqviewInfo Desqview;
+  WindowStack Windows;
 };
 
 // Runs the whole sequence and gives the exit status the caller of the process sees.

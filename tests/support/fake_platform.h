@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/desqview.h"
+#include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/memory_host_fs.h"
 #include "platform/platform.h"
@@ -17,7 +19,9 @@ struct FakePlatform {
   MemoryHostFs fs{"/bbs"};
   FixedClock clock{LocalDateTime{1991, 1, 5, 6, 13, 45, 10}};
   RecordedTerminal terminal;
-  Platform platform{env, fs, clock, terminal};
+  FakeDesqview desqview;
+  RecordedDisplay display;
+  Platform platform{env, fs, clock, terminal, desqview, display};
 };
 
 // The characters of one screen row (0-based), columns [from, to).
