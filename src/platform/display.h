@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,7 @@ class RecordedDisplay final : public Display {
   }
   void Present(const ScreenGrid& grid, ScreenPoint cursor) override {
     frames.push_back(ShownScreen{grid, cursor});
+    if (after_present) after_present(frames.size());
   }
   void Beep() override { ++beeps; }
   void Close(const ScreenGrid* keep) override {
@@ -75,6 +77,7 @@ class RecordedDisplay final : public Display {
   bool opened_colour = false;
   std::vector<ShownScreen> frames;
   std::optional<ScreenGrid> kept;
+  std::function<void(std::size_t frame)> after_present;  // e.g. to press Ctrl-C
 };
 
 }  // namespace tolvane

@@ -35,16 +35,14 @@ struct Run {
 
 // Where a write at window position (x, y) starts and how many cells it may cover.
 std::optional<Run> ClipRun(const Console& c, std::uint8_t x, std::uint8_t y, int length) {
+  // A window left empty or inverted by a tiny frame may reach past the screen.
+  if (length <= 0 || !WindowOnScreen(c)) return std::nullopt;
   // 8-bit positions: x or y of 0 run past 255 (or to 255, which no window reaches).
   const int column = c.WindowTopLeft.Column + static_cast<std::uint8_t>(x - 1);
   const int row = c.WindowTopLeft.Row + static_cast<std::uint8_t>(y - 1);
   if (column > 255 || row > 255) return std::nullopt;
   if (column > c.WindowBottomRight.Column || row > c.WindowBottomRight.Row) return std::nullopt;
-  // A window left empty or inverted by a tiny frame may reach past the screen.
-  if (column >= c.Screen.Columns || row >= c.Screen.Rows) return std::nullopt;
-  const int right = std::min<int>(c.WindowBottomRight.Column, c.Screen.Columns - 1);
-  const int room = right - column + 1;
-  if (length <= 0) return std::nullopt;
+  const int room = c.WindowBottomRight.Column - column + 1;
   return Run{{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)},
              std::min(length, room)};
 }

@@ -27,6 +27,9 @@ struct FakePlatform {
 // The characters of one screen row (0-based), columns [from, to).
 std::string RowText(const Console& console, int row, int from = 0, int to = 80);
 
+// The same as UTF-8, so that box characters read as they look.
+std::string RowUtf8(const Console& console, int row, int from = 0, int to = 80);
+
 // "MYZONE 2" ... "OUTDIR C:\BBS" with the given line end.
 std::string CompleteConfig(const std::string& line_end = "\r\n");
 
