@@ -13,7 +13,7 @@ constexpr std::size_t kTitleLineLength = 76;
 constexpr std::size_t kLogoLineCapacity = 70;
 constexpr std::uint16_t kLogoStepMs = 100;
 
-// Window corners (frame included) and attributes, all on a black background.
+// Whole attribute bytes of the windows, all on a black background.
 constexpr std::uint8_t kTitleBarTitleAttr = 0x0C;
 constexpr std::uint8_t kTitleBarFrameAttr = 0x0A;
 constexpr std::uint8_t kLogoTitleAttr = 0x0B;
