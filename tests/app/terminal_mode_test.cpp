@@ -60,7 +60,10 @@ struct PaneView {
 class TmuxPane {
  public:
   TmuxPane() {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-tmux-XXXXXX").string();
+    // A socket path must stay short; a long TMPDIR is passed over.
+    fs::path base = fs::temp_directory_path();
+    if (base.string().size() > 60) base = "/tmp";
+    std::string pattern = (base / "tolvane-tmux-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
                                          "set -g default-shell /bin/sh\n"
@@ -83,8 +86,9 @@ class TmuxPane {
   // Runs the program after a line of its own, then prints its exit status and whether the
   // terminal echoes typed keys again; the shell stays so the pane keeps its contents.
   void RunProgram(const std::string& environment, const std::string& directory) {
-    const std::string script = "trap : INT; printf \"before-marker\\n\"; cd " + directory +
-                               "; env -u NO_COLOR -u TOL " + environment + " " + TOLVANE_BINARY +
+    const std::string script = "trap : INT; ulimit -c 0; printf \"before-marker\\n\"; cd " +
+                               directory + "; env -u NO_COLOR -u TOL " + environment + " " +
+                               TOLVANE_BINARY +
                                "; status=$?; echoing=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -x "
                                "-e echo -e -echo); echo \"exit=$status $echoing\"; exec sleep 600";
     (void)Tmux("new-session -d -s run -x 80 -y 25 '" + script + "'");
@@ -123,13 +127,15 @@ class TmuxPane {
 
   void SendKeys(const std::string& keys) const { (void)Tmux("send-keys -t run " + keys); }
 
-  // The program's process: the only child of the pane's shell while it runs.
+  // The program's process: the only child of the pane's shell while it runs; 0 if not.
   [[nodiscard]] pid_t ProgramPid() const {
     const std::string shell = Lines(Tmux("display-message -p -t run '#{pane_pid}'")).at(0);
     std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
     pid_t pid = 0;
     children >> pid;
-    return pid;
+    std::string name;
+    std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+    return name == "tolvane" ? pid : 0;
   }
 
  private:
@@ -206,17 +212,25 @@ TEST_F(TerminalModeTest, CtrlCEndsTheRunWith255AndGivesTheTerminalBack) {
   EXPECT_TRUE(Contains(end.Lines, "^C"));
 }
 
-TEST_F(TerminalModeTest, SigtermGivesTheTerminalBackAndEndsWith143) {
-  RunComplete();
-  ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
-  const pid_t pid = pane_->ProgramPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  const PaneView end = pane_->WaitForEnd();
-  ExpectRestored(end, "exit=143 echo");
-  ASSERT_GE(end.Lines.size(), 2U);
-  EXPECT_EQ(end.Lines[0], "before-marker");
-  EXPECT_EQ(end.Lines[1], "exit=143 echo");
+TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
+  struct Case {
+    int signal;
+    const char* exit_line;  // a crash signal kills the program: the shell adds 128 itself
+  };
+  for (const Case c : {Case{SIGTERM, "exit=143 echo"}, Case{SIGHUP, "exit=129 echo"},
+                       Case{SIGSEGV, "exit=139 echo"}}) {
+    pane_ = std::make_unique<TmuxPane>();
+    RunComplete();
+    ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
+    const pid_t pid = pane_->ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    const PaneView end = pane_->WaitForEnd();
+    ExpectRestored(end, c.exit_line);
+    ASSERT_FALSE(end.Lines.empty());
+    EXPECT_EQ(end.Lines[0], "before-marker");
+    EXPECT_FALSE(Contains(end.Lines, "┌")) << c.signal;  // nothing of the windows is left
+  }
 }
 
 }  // namespace
