@@ -16,16 +16,10 @@ int WindowHeight(const Console& c) {
   return c.WindowBottomRight.Row - c.WindowTopLeft.Row + 1;
 }
 
-// Screen memory, or DESQview's shadow buffer for it. On this host both are the one grid
-// that the console writes, so the shadow segment only matters to the multitasker.
-ScreenGrid& ScreenMemory(Console& c) {
+// Screen memory, or DESQview's shadow buffer for it, is looked up before every access. On
+// this host both are the one grid that the console writes, so only the multitasker cares.
+void AddressScreenMemory(const Console& c) {
   if (DesqviewPresent(c)) (void)DesqviewShadowBuffer(c, kColourTextSegment);
-  return c.Screen;
-}
-
-const ScreenGrid& ScreenMemory(const Console& c) {
-  if (DesqviewPresent(c)) (void)DesqviewShadowBuffer(c, kColourTextSegment);
-  return c.Screen;
 }
 
 struct Run {
@@ -104,13 +98,13 @@ std::uint16_t WindowCellBytes(const Console& console) {
 }
 
 void SaveWindowCells(const Console& console, std::span<std::uint8_t> buffer) {
-  if (buffer.size() < WindowCellBytes(console)) return;
+  if (!WindowOnScreen(console) || buffer.size() < WindowCellBytes(console)) return;
   const int width = WindowWidth(console);
   auto out = buffer.begin();
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
-    const ScreenGrid& screen = ScreenMemory(console);
+    AddressScreenMemory(console);
     for (int col = 0; col < width; ++col) {
-      const Cell& cell = screen.At(console.WindowTopLeft.Column + col, row);
+      const Cell& cell = console.Screen.At(console.WindowTopLeft.Column + col, row);
       *out++ = cell.Char;
       *out++ = cell.Attr;
     }
@@ -118,13 +112,13 @@ void SaveWindowCells(const Console& console, std::span<std::uint8_t> buffer) {
 }
 
 void RestoreWindowCells(Console& console, std::span<const std::uint8_t> buffer) {
-  if (buffer.size() < WindowCellBytes(console)) return;
+  if (!WindowOnScreen(console) || buffer.size() < WindowCellBytes(console)) return;
   const int width = WindowWidth(console);
   auto in = buffer.begin();
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
-    ScreenGrid& screen = ScreenMemory(console);
+    AddressScreenMemory(console);
     for (int col = 0; col < width; ++col) {
-      Cell& cell = screen.At(console.WindowTopLeft.Column + col, row);
+      Cell& cell = console.Screen.At(console.WindowTopLeft.Column + col, row);
       cell.Char = *in++;
       cell.Attr = *in++;
     }
@@ -135,9 +129,9 @@ void PutText(Console& console, std::uint8_t x, std::uint8_t y, const Text255& te
              std::uint8_t attr) {
   const auto run = ClipRun(console, x, y, static_cast<int>(text.Size()));
   if (!run) return;
-  ScreenGrid& screen = ScreenMemory(console);
+  AddressScreenMemory(console);
   for (int i = 0; i < run->Length; ++i) {
-    screen.At(run->Start.Column + i, run->Start.Row) =
+    console.Screen.At(run->Start.Column + i, run->Start.Row) =
         Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attr};
   }
 }
@@ -146,9 +140,9 @@ void PutChars(Console& console, std::uint8_t x, std::uint8_t y, std::uint8_t cou
               std::uint8_t attr) {
   const auto run = ClipRun(console, x, y, count);
   if (!run) return;
-  ScreenGrid& screen = ScreenMemory(console);
+  AddressScreenMemory(console);
   for (int i = 0; i < run->Length; ++i) {
-    screen.At(run->Start.Column + i, run->Start.Row) = Cell{ch, attr};
+    console.Screen.At(run->Start.Column + i, run->Start.Row) = Cell{ch, attr};
   }
 }
 

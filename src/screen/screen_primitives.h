@@ -52,7 +52,7 @@ void GrowWindow(Console& console);
 // The size of the saved-cells buffer for the current window: rows top to bottom,
 // each cell as character and attribute byte. 0 for a window that is not on the screen.
 [[nodiscard]] std::uint16_t WindowCellBytes(const Console& console);
-// Both do nothing with a buffer smaller than WindowCellBytes.
+// Both do nothing with a buffer smaller than WindowCellBytes or a window off the screen.
 void SaveWindowCells(const Console& console, std::span<std::uint8_t> buffer);
 void RestoreWindowCells(Console& console, std::span<const std::uint8_t> buffer);
 

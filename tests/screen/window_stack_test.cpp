@@ -140,10 +140,11 @@ TEST_F(WindowStackTest, TinyRectanglesOpenAndCloseWithoutTouchingOtherCells) {
   const ScreenGrid screen = con.Screen;
   const ScreenState state = SaveScreenState(con);
   OpenWindow(con, stack, 1, 1, 1, 1, "t", 0x0C, 0x0A);
+  // Refused: it frames the empty window inside the first one, which wraps past the screen.
+  OpenWindow(con, stack, 9, 9, 1, 1, "v", 0x0C, 0x0A);
   OpenWindow(con, stack, 79, 24, 80, 25, "u", 0x0C, 0x0A);
   WriteText(con, "text\r\n");
-  CloseWindow(con, stack);
-  CloseWindow(con, stack);
+  for (int i = 0; i < 3; ++i) CloseWindow(con, stack);
   EXPECT_EQ(con.Screen, screen);
   EXPECT_EQ(SaveScreenState(con), state);
 }
