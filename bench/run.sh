@@ -4,14 +4,15 @@
 # pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds.
 #
 #   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge"] [--micro]
-#                [--terminal] [--diagnose]
+#                [--no-terminal] [--diagnose]
 #
 #   --runs N      timed runs of each command per outbound and round (default 10)
 #   --rounds R    rounds per outbound (default 3); each round times every command in turn,
 #                 so that a change in the machine's load falls on all of them alike
 #   --kinds LIST  which generated outbounds to measure (default all three)
 #   --micro       also build and run the Google Benchmark micro-benchmarks
-#   --terminal    also time a run in terminal mode, under a pseudo-terminal of 80 x 25
+#   --no-terminal leave out the runs in terminal mode (a pseudo-terminal of 80 x 25 from
+#                 script(1), TERM=xterm-256color), which take about a second each
 #   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
 #                 to show what making the bulletins durable costs
 #
@@ -29,7 +30,7 @@ runs=10
 rounds=3
 kinds="typical full huge"
 micro=0
-terminal=0
+terminal=1
 diagnose=0
 while [ $# -gt 0 ]; do
   case $1 in
@@ -38,8 +39,8 @@ while [ $# -gt 0 ]; do
     --diagnose) diagnose=1; shift ;;
     --kinds) kinds=$2; shift 2 ;;
     --micro) micro=1; shift ;;
-    --terminal) terminal=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--rounds R] [--kinds LIST] [--micro] [--terminal]" \
+    --no-terminal) terminal=0; shift ;;
+    *) echo "usage: $0 [--runs N] [--rounds R] [--kinds LIST] [--micro] [--no-terminal]" \
       "[--diagnose]" >&2; exit 2 ;;
   esac
 done
@@ -145,12 +146,19 @@ measure_rss() {
 # Terminal mode: a pseudo-terminal of 80 x 25 from script(1), set with stty before tolvane
 # starts; the same wrapper around `true` is timed to take the wrapper's own cost off.
 time_terminal() {
-  local dir=$out/trees/typical
-  echo "== timing terminal mode (typical outbound)"
-  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" hyperfine -N --style none \
-    --warmup 1 --runs 10 --export-json "$out/terminal.json" \
-    -n terminal "script -qec 'stty rows 25 cols 80; exec $root/build/release/src/tolvane' /dev/null" \
-    -n wrapper "script -qec 'stty rows 25 cols 80; exec true' /dev/null"
+  local kind=$1 dir=$out/trees/$1 wrap="script -qec 'stty rows 25 cols 80; exec"
+  echo "== timing terminal mode ($kind)"
+  TERM=xterm-256color TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" \
+    hyperfine -N --style none --warmup 1 --runs 10 --export-json "$out/$kind.terminal.json" \
+    -n terminal "$wrap $root/build/release/src/tolvane' /dev/null" \
+    -n wrapper "$wrap true' /dev/null"
+  # Peak resident memory of the terminal-mode run itself, in KiB.
+  : >"$out/$kind.terminal.rss"
+  for _ in 1 2 3; do
+    TERM=xterm-256color TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c \
+      script -qec "stty rows 25 cols 80; exec /usr/bin/time -a -o $out/$kind.terminal.rss \
+        -f %M $root/build/release/src/tolvane" /dev/null >/dev/null
+  done
 }
 
 run_micro() {
@@ -175,7 +183,9 @@ for kind in $kinds; do
   time_tree "$kind"
   measure_rss "$kind"
 done
-if [ "$terminal" = 1 ]; then time_terminal; fi
+if [ "$terminal" = 1 ]; then
+  for kind in $kinds; do time_terminal "$kind"; done
+fi
 if [ "$micro" = 1 ]; then run_micro; fi
 uptime >>"$out/load.txt"
 python3 bench/summarize.py "$out" $kinds | tee "$out/results.md"

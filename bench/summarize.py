@@ -157,16 +157,27 @@ def main():
               "| outbound | tolvane | floor | pipeline (largest process) |", "|---|---:|---:|---:|",
               *rss_rows]
 
-    terminal = os.path.join(out, "terminal.json")
-    if os.path.exists(terminal):
-        with open(terminal, encoding="utf-8") as f:
+    terminal_rows = []
+    for kind in kinds:
+        path = os.path.join(out, f"{kind}.terminal.json")
+        if not os.path.exists(path):
+            continue
+        with open(path, encoding="utf-8") as f:
             t = {r["command"]: r["median"] for r in json.load(f)["results"]}
         extra = t["terminal"] - t["wrapper"] - LOGO_SECONDS
-        lines += ["", "## Terminal mode (typical outbound, 80 x 25 pseudo-terminal)", "",
-                  f"- median {ms(t['terminal'])}, wrapper alone {ms(t['wrapper'])}: "
-                  f"{ms(extra)} beyond the {LOGO_SECONDS} s logo"]
-        goals.append(f"- terminal mode within {TERMINAL_EXTRA_GOAL} s of the logo: "
-                     f"{ms(extra)}, {verdict(extra <= TERMINAL_EXTRA_GOAL)}")
+        with open(os.path.join(out, f"{kind}.terminal.rss"), encoding="utf-8") as f:
+            rss = max(int(line) for line in f if line.strip())
+        terminal_rows.append(f"| {kind} | {ms(t['terminal'])} | {ms(t['wrapper'])} | "
+                             f"{ms(extra)} | {rss / 1024:.2f} MiB |")
+        goals.append(f"- peak RSS at most 4 MiB in terminal mode ({kind}): {rss / 1024:.2f} MiB, "
+                     f"{verdict(rss <= RSS_GOAL_KIB)}")
+        goals.append(f"- terminal mode within {TERMINAL_EXTRA_GOAL} s of the logo ({kind}): "
+                     f"{ms(extra)} beyond it, {verdict(extra <= TERMINAL_EXTRA_GOAL)}")
+    if terminal_rows:
+        lines += ["", "## Terminal mode (80 x 25 pseudo-terminal, median of 10 runs)", "",
+                  "| outbound | run under script(1) | script(1) around `true` | "
+                  f"beyond the {LOGO_SECONDS} s logo | peak RSS (max of 3) |",
+                  "|---|---:|---:|---:|---:|", *terminal_rows]
 
     lines += micro_lines(out)
     load = os.path.join(out, "load.txt")

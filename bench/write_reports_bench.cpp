@@ -4,6 +4,8 @@
 
 #include "bench_tables.h"
 #include "platform/clock.h"
+#include "platform/desqview.h"
+#include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/memory_host_fs.h"
 #include "platform/platform.h"
@@ -41,7 +43,9 @@ void BM_WriteReportsToMemory(benchmark::State& state) {
   fs.AddDirectory("/dos/BBS");
   FixedClock clock(kRunTime);
   RecordedTerminal terminal;
-  const Platform platform{env, fs, clock, terminal};
+  AbsentDesqview desqview;
+  RecordedDisplay display;
+  const Platform platform{env, fs, clock, terminal, desqview, display};
   Console console;
   ConsoleStart(console, terminal, clock);
   for (auto _ : state) {
