@@ -17,12 +17,13 @@ namespace {
 void BM_ListingNameFilter(benchmark::State& state) {
   const std::vector<std::string_view> names = OutboundHostNames();
   const DosMask mask = MakeDosMask("?-*.*");
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     for (const std::string_view host_name : names) {
       const bool shown = MatchesDosMask(mask, host_name) && IsDosName(host_name);
       if (shown) {
         Text255 upper;
-        for (const char c : host_name) upper.Append(c >= 'a' && c <= 'z' ? c - 32 : c);
+        for (const char c : host_name)
+          upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
         benchmark::DoNotOptimize(upper);
       }
       benchmark::DoNotOptimize(shown);
@@ -40,7 +41,7 @@ void BM_DecodeOutboundName(benchmark::State& state) {
                                       "A-00108D.3YJ", "X-00Q01R.00A", "N-SHORT.PKT", "H-00Q01R0"}) {
     states.emplace_back().FoundEntry.Name = name;
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     for (NameDecodingState& decoding : states) {
       DecodeOutboundName(decoding, kOwnAddress);
       benchmark::DoNotOptimize(decoding.DecodedAddress);

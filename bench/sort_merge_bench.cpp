@@ -11,7 +11,7 @@ namespace {
 void BM_SortAndMergeFullTable(benchmark::State& state) {
   const QueueTable worst = WorstOrderFullTable(static_cast<int>(state.range(0)));
   QueueTable queue;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     queue = worst;
     SortQueueTable(queue);
     MergeQueueTable(queue);
@@ -25,7 +25,7 @@ BENCHMARK(BM_SortAndMergeFullTable)->ArgName("files_per_destination")->Arg(1)->A
 void BM_CopyFullTable(benchmark::State& state) {
   const QueueTable worst = WorstOrderFullTable(1);
   QueueTable queue;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     queue = worst;
     benchmark::DoNotOptimize(queue);
     benchmark::ClobberMemory();

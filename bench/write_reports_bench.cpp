@@ -21,7 +21,7 @@ const LocalDateTime kRunTime{1991, 1, 5, 6, 13, 45, 10};
 void BM_BuildReports(benchmark::State& state) {
   const QueueTable queue = MergedFullTable();
   FixedClock clock(kRunTime);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     const ReportTexts reports = BuildReports(queue, kOwnAddress, clock);
     benchmark::DoNotOptimize(reports.Plain.data());
     benchmark::DoNotOptimize(reports.Ansi.data());
@@ -48,7 +48,7 @@ void BM_WriteReportsToMemory(benchmark::State& state) {
   const Platform platform{env, fs, clock, terminal, desqview, display};
   Console console;
   ConsoleStart(console, terminal, clock);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the timing loop
     WriteReports(queue, config, console, platform);
   }
   benchmark::DoNotOptimize(fs.Find("/dos/BBS/Tolvane.Ans"));
