@@ -46,7 +46,7 @@ extern "C" void OnEndSignal(int signal) {
 // Installed with SA_RESETHAND: the raised signal meets the default action.
 extern "C" void OnCrashSignal(int signal) {
   RestoreTerminalNow();
-  std::raise(signal);
+  (void)std::raise(signal);
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
@@ -64,7 +64,9 @@ void InstallBreakHandler() {
   Install(SIGINT, OnBreak, 0);
 }
 
-void IgnoreFileSizeSignal() { Install(SIGXFSZ, SIG_IGN, 0); }
+void IgnoreFileSizeSignal() {
+  Install(SIGXFSZ, SIG_IGN, 0);
+}
 
 bool BreakRequested() {
   return break_requested != 0;
@@ -100,11 +102,11 @@ EndSignalsHeld::EndSignalsHeld() {
   sigemptyset(&held);
   for (const int signal : kEndSignals) sigaddset(&held, signal);
   sigaddset(&held, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  sigprocmask(SIG_BLOCK, &held, &previous_);  // NOLINT(concurrency-mt-unsafe): one thread
 }
 
 EndSignalsHeld::~EndSignalsHeld() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);  // NOLINT(concurrency-mt-unsafe): one thread
 }
 
 }  // namespace tolvane
