@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryHostFs fs{"/bbs"};
   FixedClock clock;
   RecordedTerminal terminal;
-  const Platform platform{env, fs, clock, terminal};
+  FakeDesqview desqview;
+  RecordedDisplay display;
+  const Platform platform{env, fs, clock, terminal, desqview, display};
   fs.AddFile("/bbs/TOLVANE.CFG", std::string(reinterpret_cast<const char*>(data), size));
 
   Console console;

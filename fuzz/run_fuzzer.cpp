@@ -312,7 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   tolvane::FixedClock clock{tolvane::LocalDateTime{1991, 1, 5, 6, 13, 45, 10}};
   tolvane::RecordedTerminal terminal;
-  const tolvane::Platform platform{env, fs, clock, terminal};
+  tolvane::FakeDesqview desqview;
+  tolvane::RecordedDisplay display;
+  const tolvane::Platform platform{env, fs, clock, terminal, desqview, display};
 
   std::map<std::string, Node> before;
   Collect(fs, "/", &before);

@@ -1,5 +1,7 @@
 // The program's only process exit: main returns the run's exit status.
 #include "app/run.h"
+#include "platform/desqview.h"
+#include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/posix_host_fs.h"
 #include "platform/signals.h"
@@ -11,6 +13,8 @@ int main() {
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;
   tolvane::PosixTerminal terminal;
-  const tolvane::Platform platform{env, fs, clock, terminal};
+  tolvane::AbsentDesqview desqview;
+  tolvane::TerminfoDisplay display(terminal);
+  const tolvane::Platform platform{env, fs, clock, terminal, desqview, display};
   return tolvane::RunTolvane(platform);
 }

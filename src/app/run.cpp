@@ -44,13 +44,15 @@ void SortAndReport(RunState& run, const Platform& platform) {
 }
 
 void RunSequence(RunState& run, const Platform& platform) {
-  ConsoleStart(run.Screen, platform.Term, platform.Time);
-  // From here on every console line is also a line of the run's output.
-  run.Screen.Echo.Enabled = true;
+  ConsoleStart(run.Screen, platform.Term, platform.Time, run.Mode.Rows);
+  ShowStartupScreens(run, platform);
+  // In line mode every console line from here on is also a line of the run's output.
+  run.Screen.Echo.Enabled = !run.Mode.TerminalMode;
   ClearQueueTable(run.Queue, run.Config);
   ReadConfiguration(run.Config, run.Screen, platform);
   ScanBothDirectories(run, platform);
   SortAndReport(run, platform);
+  CloseStartupScreens(run);
 }
 
 void ReportFatalStop(const Platform& platform, int code) {
@@ -61,14 +63,18 @@ void ReportFatalStop(const Platform& platform, int code) {
 
 int RunTolvane(const Platform& platform, RunState& run) {
   try {
+    StartScreen(run, platform);
     RunSequence(run, platform);
+    EndScreen(run, platform, false);
     FlushLineEcho(run.Screen);
     return 0;
   } catch (const RunEnd& end) {
+    EndScreen(run, platform, true);
     FlushLineEcho(run.Screen);
     if (end.FatalStop) ReportFatalStop(platform, end.ExitCode);
     return ProcessExitStatus(end.ExitCode);
   } catch (const std::bad_alloc&) {
+    EndScreen(run, platform, true);
     ReportFatalStop(platform, kOutOfMemoryExitCode);
     return kOutOfMemoryExitCode;
   }

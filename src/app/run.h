@@ -2,10 +2,13 @@
 // the bulletins. A failure anywhere unwinds here as a RunEnd carrying its exit code.
 #pragma once
 
+#include "app/run_screen.h"
 #include "config/configuration.h"
 #include "outbound/queue_table.h"
 #include "platform/platform.h"
 #include "screen/console.h"
+#include "screen/startup_screens.h"
+#include "screen/window_stack.h"
 
 namespace tolvane {
 
@@ -15,6 +18,9 @@ struct RunState {
   Configuration Config;
   QueueTable Queue;
   NameDecodingState Decoding;
+  ScreenMode Mode;
+  DesqviewInfo Desqview;
+  WindowStack Windows;
 };
 
 // Runs the whole sequence and gives the exit status the caller of the process sees.

@@ -1,5 +1,6 @@
 #include "outbound/outbound_name.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane {
@@ -12,10 +13,8 @@ constexpr std::string_view kPointText = "POINT";
 
 bool HasAcceptedPrefix(std::string_view name) {
   constexpr std::array<std::string_view, 5> kPrefixes = {"A-", "I-", "N-", "C-", "H-"};
-  for (const std::string_view prefix : kPrefixes) {
-    if (name.starts_with(prefix)) return true;
-  }
-  return false;
+  return std::ranges::any_of(kPrefixes,
+                             [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 }  // namespace

@@ -94,18 +94,21 @@ DosMask MakeDosMask(std::string_view name_pattern) {
 }
 
 bool MatchesDosMask(const DosMask& mask, std::string_view name) {
-  DosMask form;
-  form.fill(' ');
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  std::copy_n(base.begin(), std::min(base.size(), kBaseWidth), form.begin());
-  if (dot != std::string_view::npos) {
-    const std::string_view extension = name.substr(dot + 1);
-    std::copy_n(extension.begin(), std::min(extension.size(), kExtensionWidth),
-                form.begin() + kBaseWidth);
+  const auto fits = [&mask](std::size_t i, char c) { return mask[i] == '?' || mask[i] == c; };
+  // The base first, character by character: in a large directory most names fail there,
+  // before any search for the dot.
+  bool base_ended = false;
+  for (std::size_t i = 0; i < kBaseWidth; ++i) {
+    base_ended = base_ended || i >= name.size() || name[i] == '.';
+    if (!fits(i, base_ended ? ' ' : ToUpperAscii(name[i]))) return false;
   }
-  for (std::size_t i = 0; i < mask.size(); ++i) {
-    if (mask[i] != '?' && mask[i] != form[i]) return false;
+  const std::size_t dot = name.find('.');
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  for (std::size_t i = 0; i < kExtensionWidth; ++i) {
+    if (!fits(kBaseWidth + i, i < extension.size() ? ToUpperAscii(extension[i]) : ' ')) {
+      return false;
+    }
   }
   return true;
 }
@@ -154,10 +157,11 @@ std::uint16_t DosFind::Next(DosDirEntry* found) {
 
 int DosFind::Admit(const std::string& host_name, DosDirEntry* found, bool* shown) {
   *shown = false;
-  if (!IsDosName(host_name)) return 0;
+  // In a large outbound nearly every name fails the pattern, so that cheap test comes
+  // before the 8.3 test and the copy of the name.
+  if (!MatchesDosMask(mask_, host_name) || !IsDosName(host_name)) return 0;
   Text255 name;
   for (const char c : host_name) name.Append(ToUpperAscii(c));
-  if (!MatchesDosMask(mask_, name.View())) return 0;
   HostStat status;
   if (const int error = dir_->StatEntry(host_name, &status); error != 0) {
     return IsVanished(error) ? 0 : error;

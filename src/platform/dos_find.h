@@ -45,8 +45,9 @@ struct DosDirEntry {
 using DosMask = std::array<char, 11>;
 
 [[nodiscard]] DosMask MakeDosMask(std::string_view name_pattern);
-// `name` is a valid upper-case 8.3 name. "?" matches one character, or nothing at the end
-// of its field.
+// `name` is compared as its upper-case 8.3 form; a name that is not a valid 8.3 name
+// gives no meaningful answer. "?" matches one character, or nothing at the end of its
+// field.
 [[nodiscard]] bool MatchesDosMask(const DosMask& mask, std::string_view name);
 // A base of 1 to 8 characters, optionally a dot and an extension of 1 to 3, made of
 // letters, digits, bytes from 0x80 up and ! # $ % & ' ( ) - @ ^ _ ` { } ~.

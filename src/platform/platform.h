@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/desqview.h"
+#include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/host_fs.h"
 #include "platform/terminal.h"
@@ -13,6 +15,8 @@ struct Platform {
   HostFs& Fs;
   Clock& Time;
   Terminal& Term;
+  Desqview& Dv;
+  Display& Video;  // the terminal display of terminal mode
 };
 
 // What the caller of the process sees of an exit code.

@@ -1,6 +1,15 @@
 // Ctrl-C on the host is the PC's Ctrl-Break: its handler only notes the request, and
 // the console acts on it at its next write.
+//
+// While the screen is shown on a terminal, the signals that end a process put the
+// terminal back first: SIGTERM and SIGHUP then end the run with 128 + the signal, and
+// crash signals take their normal course.
 #pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <string_view>
 
 namespace tolvane {
 
@@ -11,5 +20,25 @@ void IgnoreFileSizeSignal();
 [[nodiscard]] bool BreakRequested();
 // Clears the request and tells whether there was one.
 [[nodiscard]] bool TakeBreakRequest();
+
+// What gives the terminal back: bytes for standard output and, when given, the
+// terminal settings of standard output. Bytes beyond 1 KiB are dropped.
+void ArmTerminalRestore(std::string_view bytes, const struct termios* settings);
+void DisarmTerminalRestore();
+// For SIGTERM, SIGHUP, SIGQUIT and the crash signals; harmless when nothing is armed.
+void InstallEndSignalHandlers();
+
+// Holds SIGTERM, SIGHUP and SIGQUIT back for its lifetime, so that a terminal being
+// given back is never given back twice over itself.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 }  // namespace tolvane

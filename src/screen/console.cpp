@@ -78,10 +78,12 @@ void NextRow(Console& c) {
 
 void PutConsoleChar(Console& c, std::uint8_t ch) {
   EchoChar(c, ch);
+  if (ch == kBell) {
+    if (c.Presenter != nullptr) c.Presenter->Beep();
+    return;
+  }
+  if (!WindowOnScreen(c)) return;
   switch (ch) {
-    case kBell:
-      if (c.Presenter != nullptr) c.Presenter->Beep();
-      return;
     case kBackspace:
       if (c.Cursor.Column > c.WindowTopLeft.Column) --c.Cursor.Column;
       return;
@@ -150,6 +152,13 @@ void WriteLine(Console& console, std::string_view text) {
   WriteLineEnd(console);
 }
 
+bool WindowOnScreen(const Console& console) {
+  const ScreenPoint tl = console.WindowTopLeft;
+  const ScreenPoint br = console.WindowBottomRight;
+  return tl.Column <= br.Column && br.Column < console.Screen.Columns && tl.Row <= br.Row &&
+         br.Row < console.Screen.Rows;
+}
+
 void SetTextWindow(Console& console, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
                    std::uint8_t y2) {
   if (x1 < 1 || x1 > x2 || x2 > console.Screen.Columns || y1 < 1 || y1 > y2 ||
@@ -163,6 +172,7 @@ void SetTextWindow(Console& console, std::uint8_t x1, std::uint8_t y1, std::uint
 }
 
 void ClearTextWindow(Console& console) {
+  if (!WindowOnScreen(console)) return;
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
     for (int col = console.WindowTopLeft.Column; col <= console.WindowBottomRight.Column; ++col) {
       console.Screen.At(col, row) = Cell{' ', console.TextAttribute};
@@ -174,7 +184,7 @@ void ClearTextWindow(Console& console) {
 void MoveCursor(Console& console, std::uint8_t x, std::uint8_t y) {
   const int width = console.WindowBottomRight.Column - console.WindowTopLeft.Column + 1;
   const int height = console.WindowBottomRight.Row - console.WindowTopLeft.Row + 1;
-  if (x < 1 || x > width || y < 1 || y > height) return;
+  if (!WindowOnScreen(console) || x < 1 || x > width || y < 1 || y > height) return;
   console.Cursor = {static_cast<std::uint8_t>(console.WindowTopLeft.Column + x - 1),
                     static_cast<std::uint8_t>(console.WindowTopLeft.Row + y - 1)};
 }

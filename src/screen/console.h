@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/desqview.h"
 #include "platform/terminal.h"
 #include "screen/screen_grid.h"
 
@@ -53,6 +54,7 @@ struct Console {
   Terminal* Term = nullptr;
   Clock* Time = nullptr;
   ScreenPresenter* Presenter = nullptr;
+  Desqview* Dv = nullptr;  // none: no multitasker to ask
 };
 
 // Sets the console up over a screen of `rows` rows (24 or 25) as found at start-up.
@@ -64,6 +66,10 @@ void WriteLineEnd(Console& console);
 void WriteNumber(Console& console, std::int32_t value);
 // A text and a line end.
 void WriteLine(Console& console, std::string_view text);
+
+// The current text window is a rectangle that lies on the screen. A frame narrower or lower
+// than 3 cells leaves an empty or inverted window; console writes into it store nothing.
+[[nodiscard]] bool WindowOnScreen(const Console& console);
 
 void SetTextWindow(Console& console, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
                    std::uint8_t y2);

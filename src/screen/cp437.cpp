@@ -1,6 +1,7 @@
 #include "screen/cp437.h"
 
 #include <array>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -31,6 +32,40 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0'};
 // clang-format on
 
+constexpr char kUnknown = '?';
+
+// The code point of the UTF-8 sequence at the start of `text`, and its length in bytes.
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  char32_t code = 0;
+  if (lead < 0x80) return {lead, 1};
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1FU;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0FU;
+  } else {
+    return {0xFFFD, 1};
+  }
+  if (text.size() < length) return {0xFFFD, 1};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
+    code = (code << 6) | (next & 0x3FU);
+  }
+  return {code, length};
+}
+
+char Cp437FromUnicode(char32_t code) {
+  if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
+  for (int byte = 0; byte < 256; ++byte) {
+    if (Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == code) return static_cast<char>(byte);
+  }
+  return kUnknown;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -58,6 +93,16 @@ std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &out);
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    const auto [code, length] = DecodeUtf8(utf8);
+    out.push_back(Cp437FromUnicode(code));
+    utf8.remove_prefix(length);
+  }
   return out;
 }
 

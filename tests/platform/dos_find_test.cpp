@@ -51,7 +51,8 @@ TEST(DosMaskTest, MatchesTheWayMsDosDoes) {
            Case{"*.?", "X.A", true},
            Case{"*.?", "X", true},
            Case{"*.?", "X.AB", false},
-           Case{"a*.txt", "ABC.TXT", true},  // the pattern is upper-cased too
+           Case{"a*.txt", "ABC.TXT", true},      // the pattern is upper-cased too
+           Case{"?-*.*", "n-00q01r.00a", true},  // and so is the name
            Case{"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
            Case{"AB*CD.*", "ABXYZ.Q", true},  // after "*" the field is done
            Case{"N-00Q01R.00A", "N-00Q01R.00A", true},

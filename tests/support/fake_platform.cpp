@@ -1,5 +1,7 @@
 #include "support/fake_platform.h"
 
+#include "screen/cp437.h"
+
 namespace tolvane::testing {
 
 std::string RowText(const Console& console, int row, int from, int to) {
@@ -7,6 +9,10 @@ std::string RowText(const Console& console, int row, int from, int to) {
   for (int col = from; col < to; ++col)
     text.push_back(static_cast<char>(console.Screen.At(col, row).Char));
   return text;
+}
+
+std::string RowUtf8(const Console& console, int row, int from, int to) {
+  return Cp437ToUtf8(RowText(console, row, from, to));
 }
 
 std::string CompleteConfig(const std::string& line_end) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/desqview.h"
+#include "platform/display.h"
 #include "platform/environment.h"
 #include "platform/memory_host_fs.h"
 #include "platform/platform.h"
@@ -17,11 +19,16 @@ struct FakePlatform {
   MemoryHostFs fs{"/bbs"};
   FixedClock clock{LocalDateTime{1991, 1, 5, 6, 13, 45, 10}};
   RecordedTerminal terminal;
-  Platform platform{env, fs, clock, terminal};
+  FakeDesqview desqview;
+  RecordedDisplay display;
+  Platform platform{env, fs, clock, terminal, desqview, display};
 };
 
 // The characters of one screen row (0-based), columns [from, to).
 std::string RowText(const Console& console, int row, int from = 0, int to = 80);
+
+// The same as UTF-8, so that box characters read as they look.
+std::string RowUtf8(const Console& console, int row, int from = 0, int to = 80);
 
 // "MYZONE 2" ... "OUTDIR C:\BBS" with the given line end.
 std::string CompleteConfig(const std::string& line_end = "\r\n");

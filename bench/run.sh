@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Whole-process benchmark: tolvane in line mode against the floor (bench/floor.c: list the
+# directories, stat the entries whose second character is '-') and against the find/sort/awk
+# pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds.
+#
+#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge"] [--micro]
+#                [--no-terminal] [--diagnose]
+#
+#   --runs N      timed runs of each command per outbound and round (default 10)
+#   --rounds R    rounds per outbound (default 3); each round times every command in turn,
+#                 so that a change in the machine's load falls on all of them alike
+#   --kinds LIST  which generated outbounds to measure (default all three)
+#   --micro       also build and run the Google Benchmark micro-benchmarks
+#   --no-terminal leave out the runs in terminal mode (a pseudo-terminal of 80 x 25 from
+#                 script(1), TERM=xterm-256color), which take about a second each
+#   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
+#                 to show what making the bulletins durable costs
+#
+# Run as root, the measurements run at nice -10, so that other work on a shared machine
+# disturbs them less; it raises all commands alike.
+#
+# Everything goes to build/bench: the floor, the trees (regenerated when the generator
+# changes), hyperfine's JSON, peak RSS samples, and results.md, which is also printed.
+# Times are with warm caches: 3 warm-ups of each command read every directory first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build/bench
+runs=10
+rounds=3
+kinds="typical full huge"
+micro=0
+terminal=1
+diagnose=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --diagnose) diagnose=1; shift ;;
+    --kinds) kinds=$2; shift 2 ;;
+    --micro) micro=1; shift ;;
+    --no-terminal) terminal=0; shift ;;
+    *) echo "usage: $0 [--runs N] [--rounds R] [--kinds LIST] [--micro] [--no-terminal]" \
+      "[--diagnose]" >&2; exit 2 ;;
+  esac
+done
+
+prio=()
+if [ "$(id -u)" = 0 ]; then prio=(nice -n -10); fi
+
+# The generator's expected dates and both programs' local times agree in one zone.
+export TZ=UTC LC_ALL=C
+
+need_tools() {
+  local missing=()
+  command -v hyperfine >/dev/null || missing+=(hyperfine)
+  [ -x /usr/bin/time ] || missing+=(time)
+  command -v python3 >/dev/null || missing+=(python3)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "== installing ${missing[*]}"
+    apt-get install -y "${missing[@]}" >/dev/null
+  fi
+}
+
+build() {
+  echo "== building tolvane (release preset) and the floor"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
+  mkdir -p "$out"
+  cc -O2 -o "$out/floor" bench/floor.c
+  cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
+}
+
+# Regenerates a tree only when the generator changed since it was made.
+make_tree() {
+  local kind=$1 dir=$out/trees/$1 stamp
+  stamp=$(sha256sum bench/gen_outbound.py | cut -d' ' -f1)
+  if [ "$(cat "$dir/.stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== generating the $kind outbound"
+    rm -rf "$dir"
+    python3 bench/gen_outbound.py "$dir" "$kind"
+    echo "$stamp" >"$dir/.stamp"
+  fi
+}
+
+# One checked run of each command: the three must do the same job before they are timed.
+check_tree() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB status=0
+  "$out/floor" "$db/OUT" "$db/PKT" >"$out/$kind.floor.txt"
+  cmp -s "$out/$kind.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on $kind" >&2; exit 1; }
+  bench/pipeline.sh "$db/OUT" "$db/PKT" 2:250/12 >"$out/$kind.pipeline.txt"
+  cmp -s "$out/$kind.pipeline.txt" "$dir/expected.txt" ||
+    { echo "pipeline disagrees on $kind" >&2; exit 1; }
+  rm -f "$dir"/drive-c/BBS/Tolvane.*
+  TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "$root/build/release/src/tolvane" \
+    >"$out/$kind.tolvane.out" 2>"$out/$kind.tolvane.err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$out/$kind.tolvane.err" ]; then
+    echo "tolvane failed on $kind (exit $status):" >&2
+    cat "$out/$kind.tolvane.err" >&2
+    exit 1
+  fi
+  if [ -e "$dir/drive-c/BBS/Tolvane.Asc" ]; then
+    python3 bench/check_report.py "$dir/drive-c/BBS/Tolvane.Asc" "$dir/expected.txt"
+  else
+    echo "   note: this tolvane writes no bulletins yet; it is timed for what it does"
+  fi
+}
+
+time_tree() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB round extra=()
+  if [ "$diagnose" = 1 ]; then
+    # Both through env(1), so that only fsync differs between them.
+    extra=(-n tolvane-env "env LD_PRELOAD= $root/build/release/src/tolvane"
+      -n tolvane-nofsync "env LD_PRELOAD=$out/nofsync.so $root/build/release/src/tolvane")
+  fi
+  echo "== timing $kind: $rounds rounds of $runs runs each"
+  rm -f "$out/$kind".round*.json
+  for round in $(seq "$rounds"); do
+    TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" hyperfine -N --style none \
+      --warmup 3 --runs "$runs" --output="$out/$kind.stdout" \
+      --export-json "$out/$kind.round$round.json" \
+      -n tolvane "$root/build/release/src/tolvane" \
+      -n floor "$out/floor $db/OUT $db/PKT" \
+      -n pipeline "$root/bench/pipeline.sh $db/OUT $db/PKT 2:250/12" "${extra[@]}"
+  done
+}
+
+# Peak resident memory from /usr/bin/time -v, over a few runs of each command.
+measure_rss() {
+  local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB name
+  : >"$out/$kind.rss"
+  for name in tolvane floor pipeline; do
+    for _ in 1 2 3 4 5; do
+      case $name in
+        tolvane) set -- "$root/build/release/src/tolvane" ;;
+        floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
+        pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
+      esac
+      TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" /usr/bin/time -v "$@" \
+        2>&1 >/dev/null | awk -v n="$name" '/Maximum resident set size/ { print n, $NF }' \
+        >>"$out/$kind.rss"
+    done
+  done
+}
+
+# Terminal mode: a pseudo-terminal of 80 x 25 from script(1), set with stty before tolvane
+# starts; the same wrapper around `true` is timed to take the wrapper's own cost off.
+time_terminal() {
+  local kind=$1 dir=$out/trees/$1 wrap="script -qec 'stty rows 25 cols 80; exec"
+  echo "== timing terminal mode ($kind)"
+  TERM=xterm-256color TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" \
+    hyperfine -N --style none --warmup 1 --runs 10 --export-json "$out/$kind.terminal.json" \
+    -n terminal "$wrap $root/build/release/src/tolvane' /dev/null" \
+    -n wrapper "$wrap true' /dev/null"
+  # Peak resident memory of the terminal-mode run itself, in KiB.
+  : >"$out/$kind.terminal.rss"
+  for _ in 1 2 3; do
+    TERM=xterm-256color TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c \
+      script -qec "stty rows 25 cols 80; exec /usr/bin/time -a -o $out/$kind.terminal.rss \
+        -f %M $root/build/release/src/tolvane" /dev/null >/dev/null
+  done
+}
+
+run_micro() {
+  echo "== micro-benchmarks"
+  cmake -S . -B build/bench-micro -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=OFF \
+    -DTOLVANE_BENCH=ON >/dev/null
+  cmake --build build/bench-micro -j"$(nproc 2>/dev/null || echo 2)" --target tolvane_bench >/dev/null
+  "${prio[@]}" build/bench-micro/bench/tolvane_bench --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/micro.json" \
+    --benchmark_out_format=json
+}
+
+need_tools
+build
+rm -f "$out"/*.json "$out"/*.rss
+uptime >"$out/load.txt"
+for kind in $kinds; do
+  make_tree "$kind"
+  check_tree "$kind"
+done
+for kind in $kinds; do
+  time_tree "$kind"
+  measure_rss "$kind"
+done
+if [ "$terminal" = 1 ]; then
+  for kind in $kinds; do time_terminal "$kind"; done
+fi
+if [ "$micro" = 1 ]; then run_micro; fi
+uptime >>"$out/load.txt"
+python3 bench/summarize.py "$out" $kinds | tee "$out/results.md"

@@ -1,0 +1,61 @@
+#include "platform/display.h"
+
+#include <unistd.h>
+
+#include "platform/signals.h"
+#include "platform/terminfo.h"
+
+namespace tolvane {
+
+bool TerminfoDisplay::Open(bool colour) {
+  if (open_) return true;
+  auto caps = LoadTerminalCaps(colour);
+  if (!caps) return false;
+  caps_ = std::move(*caps);
+  shown_.reset();
+  saved_settings_.reset();
+  struct termios settings {};
+  if (::tcgetattr(STDOUT_FILENO, &settings) == 0) {
+    saved_settings_ = settings;
+    // Typed keys would otherwise be echoed into the drawn screen.
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
+  }
+  ArmTerminalRestore(RestoreBytes(), saved_settings_ ? &*saved_settings_ : nullptr);
+  InstallEndSignalHandlers();
+  open_ = true;
+  terminal_.WriteOut(caps_.EnterScreen + caps_.ClearScreen);
+  return true;
+}
+
+void TerminfoDisplay::Present(const ScreenGrid& grid, ScreenPoint cursor) {
+  if (!open_) return;
+  ShownScreen next{grid, cursor};
+  const std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, next, caps_);
+  if (!bytes.empty()) terminal_.WriteOut(bytes);
+  shown_ = next;
+}
+
+void TerminfoDisplay::Beep() {
+  if (open_) terminal_.WriteOut(caps_.Bell);
+}
+
+void TerminfoDisplay::Close(const ScreenGrid* keep) {
+  if (!open_) return;
+  const EndSignalsHeld held;
+  open_ = false;
+  DisarmTerminalRestore();
+  std::string bytes = RestoreBytes();
+  if (keep != nullptr) bytes += RenderLines(*keep, caps_);
+  terminal_.WriteOut(bytes);
+  if (saved_settings_) ::tcsetattr(STDOUT_FILENO, TCSANOW, &*saved_settings_);
+}
+
+std::string TerminfoDisplay::RestoreBytes() const {
+  std::string bytes = caps_.ExitAttributes + caps_.ShowCursor;
+  // Without an alternate screen the drawn windows can only be wiped.
+  bytes += caps_.LeaveScreen.empty() ? caps_.ClearScreen : caps_.LeaveScreen;
+  return bytes;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,237 @@
+// The program itself on a real terminal: tmux gives it an 80 x 25 pane, headless.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr const char* kNotice = " The Tolvane Project - Free Software for FidoNet Sysops ";
+constexpr const char* kTitleLine =
+    "│          ■ Tolvane -  D'Bridge Outbound Queue Display - v1.00  ■             │";
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& piece) {
+  for (const std::string& line : lines) {
+    if (line.find(piece) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct PaneView {
+  std::vector<std::string> Lines;  // the 25 rows as shown
+  bool AlternateScreen = false;
+  bool CursorVisible = false;
+};
+
+// One private tmux server with one session running a shell script; removed at the end.
+class TmuxPane {
+ public:
+  TmuxPane() {
+    // A socket path must stay short; a long TMPDIR is passed over.
+    fs::path base = fs::temp_directory_path();
+    if (base.string().size() > 60) base = "/tmp";
+    std::string pattern = (base / "tolvane-tmux-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
+                                         "set -g default-shell /bin/sh\n"
+                                         "set -g default-terminal screen\n";
+    fs::create_directories(dir_ / "c" / "DB" / "OUT");
+    fs::create_directories(dir_ / "c" / "DB" / "PKT");
+    fs::create_directories(dir_ / "c" / "BBS");
+    fs::create_directories(dir_ / "empty");
+  }
+  ~TmuxPane() {
+    (void)Tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  [[nodiscard]] fs::path Dir() const { return dir_; }
+
+  // Runs the program after a line of its own, then prints its exit status and whether the
+  // terminal echoes typed keys again; the shell stays so the pane keeps its contents.
+  void RunProgram(const std::string& environment, const std::string& directory) {
+    const std::string script = "trap : INT; ulimit -c 0; printf \"before-marker\\n\"; cd " +
+                               directory + "; env -u NO_COLOR -u TOL " + environment + " " +
+                               TOLVANE_BINARY +
+                               "; status=$?; echoing=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -x "
+                               "-e echo -e -echo); echo \"exit=$status $echoing\"; exec sleep 600";
+    (void)Tmux("new-session -d -s run -x 80 -y 25 '" + script + "'");
+  }
+
+  [[nodiscard]] PaneView View(bool escapes = false) const {
+    const auto lines = Lines(Tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") +
+                                  "-t run \\; display-message -p -t run "
+                                  "'#{alternate_on} #{cursor_flag}'"));
+    PaneView view;
+    if (lines.empty()) return view;
+    view.Lines.assign(lines.begin(), lines.end() - 1);
+    view.AlternateScreen = lines.back().starts_with("1");
+    view.CursorVisible = lines.back().ends_with("1");
+    return view;
+  }
+
+  [[nodiscard]] PaneView WaitFor(const std::function<bool(const PaneView&)>& ready) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    PaneView view = View();
+    while (!ready(view) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      view = View();
+    }
+    return view;
+  }
+
+  [[nodiscard]] PaneView WaitForEnd() const {
+    return WaitFor([](const PaneView& v) { return Contains(v.Lines, "exit="); });
+  }
+
+  [[nodiscard]] PaneView WaitForLogo() const {
+    return WaitFor(
+        [](const PaneView& v) { return v.AlternateScreen && Contains(v.Lines, kNotice); });
+  }
+
+  void SendKeys(const std::string& keys) const { (void)Tmux("send-keys -t run " + keys); }
+
+  // The program's process: the only child of the pane's shell while it runs; 0 if not.
+  [[nodiscard]] pid_t ProgramPid() const {
+    const std::string shell = Lines(Tmux("display-message -p -t run '#{pane_pid}'")).at(0);
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t pid = 0;
+    children >> pid;
+    std::string name;
+    std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+    return name == "tolvane" ? pid : 0;
+  }
+
+ private:
+  [[nodiscard]] std::string Tmux(const std::string& arguments) const {
+    return Shell("env -u TMUX tmux -S " + (dir_ / "tmux.sock").string() + " -f " +
+                 (dir_ / "tmux.conf").string() + " " + arguments + " 2>&1");
+  }
+
+  fs::path dir_;  // the server's socket lives here too
+};
+
+class TerminalModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    pane_ = std::make_unique<TmuxPane>();
+  }
+
+  // A complete system: configuration, both outbound directories and the output directory.
+  void RunComplete() {
+    std::ofstream(pane_->Dir() / "TOLVANE.CFG") << testing::CompleteConfig();
+    pane_->RunProgram("TOLVANE_DRIVE_C=" + (pane_->Dir() / "c").string(), pane_->Dir().string());
+  }
+
+  void ExpectRestored(const PaneView& end, const std::string& exit_line) {
+    EXPECT_FALSE(end.AlternateScreen);
+    EXPECT_TRUE(end.CursorVisible);
+    EXPECT_TRUE(Contains(end.Lines, exit_line)) << exit_line;
+  }
+
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(TerminalModeTest, TheWindowsShowDuringTheLogoAndANormalEndLeavesTheScreenAsBefore) {
+  RunComplete();
+  const PaneView logo = pane_->WaitForLogo();
+  ASSERT_TRUE(logo.AlternateScreen);
+  ASSERT_GE(logo.Lines.size(), 25U);
+  EXPECT_EQ(logo.Lines[0].rfind("┌────", 0), 0U);
+  EXPECT_EQ(logo.Lines[1], kTitleLine);
+  EXPECT_EQ(logo.Lines[3], std::string("     ┌──────") + kNotice + "──────┐");
+  EXPECT_FALSE(Contains(logo.Lines, "before-marker"));  // the alternate screen covers it
+
+  const PaneView end = pane_->WaitForEnd();
+  ExpectRestored(end, "exit=0 echo");
+  ASSERT_GE(end.Lines.size(), 2U);
+  EXPECT_EQ(end.Lines[0], "before-marker");
+  EXPECT_EQ(end.Lines[1], "exit=0 echo");
+  for (std::size_t i = 2; i < end.Lines.size(); ++i) EXPECT_EQ(end.Lines[i], "") << i;
+}
+
+TEST_F(TerminalModeTest, AFailureLeavesTheWindowsAndTheFailureBlockOnTheNormalScreen) {
+  pane_->RunProgram("", (pane_->Dir() / "empty").string());
+  const PaneView end = pane_->WaitForEnd();
+  ExpectRestored(end, "exit=2 echo");
+  EXPECT_TRUE(Contains(end.Lines, kTitleLine));
+  EXPECT_TRUE(Contains(end.Lines, kNotice));
+  for (const char* line : {" Problem Locating/Using Config File",
+                           " IO Error 2 Detected - ABORTING !!!!!", " **** File Not Found ****"}) {
+    const std::string padded = "     │" + std::string(line);
+    EXPECT_TRUE(Contains(end.Lines, padded + std::string(68 - std::string(line).size(), ' ') + "│"))
+        << line;
+  }
+  // Printed in colour: the failure lines in light red.
+  EXPECT_TRUE(Contains(pane_->View(true).Lines, "\x1B[91m IO Error 2"));
+}
+
+TEST_F(TerminalModeTest, CtrlCEndsTheRunWith255AndGivesTheTerminalBack) {
+  RunComplete();
+  ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
+  pane_->SendKeys("C-c");
+  const PaneView end = pane_->WaitForEnd();
+  ExpectRestored(end, "exit=255 echo");
+  EXPECT_TRUE(Contains(end.Lines, "^C"));
+}
+
+TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
+  struct Case {
+    int signal;
+    const char* exit_line;  // a crash signal kills the program: the shell adds 128 itself
+  };
+  for (const Case c : {Case{SIGTERM, "exit=143 echo"}, Case{SIGHUP, "exit=129 echo"},
+                       Case{SIGSEGV, "exit=139 echo"}}) {
+    pane_ = std::make_unique<TmuxPane>();
+    RunComplete();
+    ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
+    const pid_t pid = pane_->ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    const PaneView end = pane_->WaitForEnd();
+    ExpectRestored(end, c.exit_line);
+    ASSERT_FALSE(end.Lines.empty());
+    EXPECT_EQ(end.Lines[0], "before-marker");
+    EXPECT_FALSE(Contains(end.Lines, "┌")) << c.signal;  // nothing of the windows is left
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
