@@ -197,15 +197,17 @@ int PosixHostFs::Remove(const std::string& path) {
 }
 
 int PosixHostFs::RemoveAbandoned(const std::string& path) {
-  // Not a link, and never waiting on a fifo that happens to bear the name.
+  // Only a plain file is opened: no link, and no fifo or device that bears the name.
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return errno;
+  if (!S_ISREG(named.st_mode)) return EBUSY;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return errno;
   int result = EBUSY;
   struct stat held {};
-  struct stat named {};
   // Locked by us, and still the file of that name: no writer holds it any more.
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-      ::lstat(path.c_str(), &named) == 0 && S_ISREG(held.st_mode) && held.st_dev == named.st_dev &&
+      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
       held.st_ino == named.st_ino) {
     result = ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
