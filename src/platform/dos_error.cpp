@@ -23,6 +23,10 @@ std::uint16_t DosErrorFromOpen(int host_error) {
       return dos_error::kAccessDenied;
     case EBADF:
       return dos_error::kInvalidHandle;
+    // A full disk is the write failure it is, also when it shows at the creation.
+    case ENOSPC:
+    case EDQUOT:
+      return dos_error::kDiskWriteError;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:

@@ -15,13 +15,20 @@ constexpr int kMaxAttempts = 100;
 struct StagedFile {
   std::string Target;     // host path
   std::string Temporary;  // empty when no temporary file exists
+  // Kept until the renames are done: while it exists, no other run takes the
+  // temporary file for one left behind by a killed run.
+  std::unique_ptr<HostWriter> Writer;
 };
 
-int CreateTemporary(HostFs& fs, StagedFile& staged, std::unique_ptr<HostWriter>* writer) {
+int CreateTemporary(HostFs& fs, StagedFile& staged) {
   int error = EEXIST;
   for (int attempt = 1; error == EEXIST && attempt <= kMaxAttempts; ++attempt) {
     staged.Temporary = TemporaryPath(staged.Target, attempt);
-    error = fs.CreateNew(staged.Temporary, writer);
+    error = fs.CreateNew(staged.Temporary, &staged.Writer);
+    // One that a killed run left behind is taken over; one in use is stepped over.
+    if (error == EEXIST && fs.RemoveAbandoned(staged.Temporary) == 0) {
+      error = fs.CreateNew(staged.Temporary, &staged.Writer);
+    }
   }
   if (error != 0) staged.Temporary.clear();
   return error;
@@ -36,12 +43,11 @@ std::uint16_t Stage(const ReplacementFile& file, const Environment& env, HostFs&
     return dos_error::kAccessDenied;
   }
   staged.Target = path.HostPath;
-  std::unique_ptr<HostWriter> writer;
-  if (const int error = CreateTemporary(fs, staged, &writer); error != 0) {
+  if (const int error = CreateTemporary(fs, staged); error != 0) {
     return DosErrorFromOpen(error);
   }
-  const int write_error = writer->Write(file.Bytes);
-  const int close_error = writer->Close();
+  const int write_error = staged.Writer->Write(file.Bytes);
+  const int close_error = staged.Writer->Close();
   return write_error != 0 || close_error != 0 ? dos_error::kDiskWriteError : 0;
 }
 

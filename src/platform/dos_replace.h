@@ -1,7 +1,8 @@
 // Replacing files whole: each new file is written to a temporary file beside its
 // target, and only when all of them are completely written and closed are they renamed
 // over their targets, in order. A failure before the renames leaves every target as it
-// was; the temporary files never outlive the call.
+// was; the temporary files never outlive the call, unless the process is killed: a later
+// call then takes over what it left behind.
 #pragma once
 
 #include <cstdint>

@@ -63,10 +63,14 @@ class HostFs {
   virtual int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) = 0;
   // Opens a file for reading; a directory gives EISDIR.
   virtual int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) = 0;
-  // Creates a new file that must not exist yet (EEXIST otherwise).
+  // Creates a new file that must not exist yet (EEXIST otherwise). The file counts as
+  // in use, for every process, until the writer is destroyed (closing it is not enough).
   virtual int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;
+  // Removes a file made by CreateNew whose writer is gone (its process was killed);
+  // EBUSY while it is in use or when that cannot be told.
+  virtual int RemoveAbandoned(const std::string& path) = 0;
   virtual int Stat(const std::string& path, HostStat* out) = 0;
   // The absolute path of the current directory.
   virtual std::string CurrentDirectory() = 0;

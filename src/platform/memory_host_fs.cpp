@@ -63,7 +63,12 @@ class MemoryReader final : public HostReader {
 
 class MemoryWriter final : public HostWriter {
  public:
-  MemoryWriter(MemoryHostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  MemoryWriter(MemoryHostFs& fs, std::string path) : fs_(fs), path_(std::move(path)) {
+    fs_.Hold(path_);
+  }
+  MemoryWriter(const MemoryWriter&) = delete;
+  MemoryWriter& operator=(const MemoryWriter&) = delete;
+  ~MemoryWriter() override { fs_.Release(path_); }
   int Write(std::string_view bytes) override {
     if (const auto* inj = fs_.InjectionFor(FsOp::kWrite, path_)) {
       const std::size_t room = inj->AfterBytes > data_.size() ? inj->AfterBytes - data_.size() : 0;
@@ -301,6 +306,15 @@ int MemoryHostFs::Remove(const std::string& path) {
   if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
   nodes_.erase(it);
   return 0;
+}
+
+int MemoryHostFs::RemoveAbandoned(const std::string& path) {
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (held_.contains(resolved) || it->second.Kind != NodeKind::kFile) return EBUSY;
+  return Remove(path);
 }
 
 int MemoryHostFs::Stat(const std::string& path, HostStat* out) {

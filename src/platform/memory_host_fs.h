@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ enum class FsOp : std::uint8_t {
   kWrite,
   kClose,
   kRename,
-  kRemove,
+  kRemove,  // Remove and RemoveAbandoned
 };
 
 class MemoryHostFs final : public HostFs {
@@ -60,6 +61,8 @@ class MemoryHostFs final : public HostFs {
   int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
+  // A file is in use while a writer that CreateNew gave for it exists.
+  int RemoveAbandoned(const std::string& path) override;
   int Stat(const std::string& path, HostStat* out) override;
   std::string CurrentDirectory() override { return cwd_; }
 
@@ -71,6 +74,8 @@ class MemoryHostFs final : public HostFs {
   [[nodiscard]] const Injection* InjectionFor(FsOp op, const std::string& path) const;
   int StatResolved(const std::string& absolute, HostStat* out) const;
   void StoreFile(const std::string& absolute, std::string data);
+  void Hold(const std::string& absolute) { held_.insert(absolute); }
+  void Release(const std::string& absolute) { held_.erase(held_.find(absolute)); }
 
  private:
   [[nodiscard]] std::string Absolute(const std::string& path) const;
@@ -82,6 +87,7 @@ class MemoryHostFs final : public HostFs {
   std::string cwd_;
   std::map<std::string, Node> nodes_;
   std::map<std::pair<FsOp, std::string>, Injection> injections_;
+  std::multiset<std::string> held_;  // files whose writers exist
 };
 
 }  // namespace tolvane

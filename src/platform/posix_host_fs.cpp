@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,13 +69,17 @@ class FdReader final : public HostReader {
   int fd_;
 };
 
+// Besides the file it writes, it holds a lock on the file through a descriptor of its
+// own, which outlives Close: the file stays "in use" until the writer is destroyed, and
+// the lock goes with the process however it ends.
 class FdWriter final : public HostWriter {
  public:
-  explicit FdWriter(int fd) : fd_(fd) {}
+  FdWriter(int fd, int lock_fd) : fd_(fd), lock_fd_(lock_fd) {}
   FdWriter(const FdWriter&) = delete;
   FdWriter& operator=(const FdWriter&) = delete;
   ~FdWriter() override {
     if (fd_ >= 0) ::close(fd_);
+    if (lock_fd_ >= 0) ::close(lock_fd_);
   }
   int Write(std::string_view bytes) override {
     while (!bytes.empty()) {
@@ -100,6 +105,7 @@ class FdWriter final : public HostWriter {
 
  private:
   int fd_;
+  int lock_fd_;  // -1 where the file system has no locks
 };
 
 class PosixDirectory final : public HostDirectory {
@@ -172,7 +178,13 @@ int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>*
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
-  *out = std::make_unique<FdWriter>(fd);
+  // Read and write: over NFS an exclusive lock needs a descriptor open for writing.
+  int lock_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (lock_fd >= 0 && ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(lock_fd);
+    lock_fd = -1;
+  }
+  *out = std::make_unique<FdWriter>(fd, lock_fd);
   return 0;
 }
 
@@ -182,6 +194,25 @@ int PosixHostFs::Rename(const std::string& from, const std::string& to) {
 
 int PosixHostFs::Remove(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixHostFs::RemoveAbandoned(const std::string& path) {
+  // Only a plain file is opened: no link, and no fifo or device that bears the name.
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return errno;
+  if (!S_ISREG(named.st_mode)) return EBUSY;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno;
+  int result = EBUSY;
+  struct stat held {};
+  // Locked by us, and still the file of that name: no writer holds it any more.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino) {
+    result = ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+  ::close(fd);
+  return result;
 }
 
 int PosixHostFs::Stat(const std::string& path, HostStat* out) {

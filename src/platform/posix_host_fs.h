@@ -13,6 +13,7 @@ class PosixHostFs final : public HostFs {
   int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
+  int RemoveAbandoned(const std::string& path) override;
   int Stat(const std::string& path, HostStat* out) override;
   std::string CurrentDirectory() override;
 };

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/fake_platform.h"
 
 namespace tolvane {
@@ -210,6 +212,52 @@ TEST_F(TerminalModeTest, CtrlCEndsTheRunWith255AndGivesTheTerminalBack) {
   const PaneView end = pane_->WaitForEnd();
   ExpectRestored(end, "exit=255 echo");
   EXPECT_TRUE(Contains(end.Lines, "^C"));
+}
+
+// Ctrl-C sent at moments spread over a run, from its start to its end. Whenever it comes,
+// the terminal is given back, and the bulletins are the previous ones or the new ones.
+TEST_F(TerminalModeTest, CtrlCAtAnyMomentGivesTheTerminalBackAndLeavesWholeBulletins) {
+  constexpr std::string_view kPrevious = "the previous bulletin";
+  for (const int delay_ms : {0, 40, 300, 700, 1100}) {
+    pane_ = std::make_unique<TmuxPane>();
+    const fs::path bbs = pane_->Dir() / "c" / "BBS";
+    std::ofstream(bbs / "Tolvane.Asc") << kPrevious;
+    std::ofstream(bbs / "Tolvane.Ans") << kPrevious;
+    RunComplete();
+    ASSERT_GT(
+        pane_->WaitFor([&](const PaneView&) { return pane_->ProgramPid() != 0; }).Lines.size(), 0U);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    if (const pid_t pid = pane_->ProgramPid(); pid != 0) ::kill(pid, SIGINT);
+
+    const PaneView end = pane_->WaitForEnd();
+    EXPECT_FALSE(end.AlternateScreen) << delay_ms;
+    EXPECT_TRUE(end.CursorVisible) << delay_ms;
+    std::string exit_line;
+    for (const std::string& line : end.Lines) {
+      if (line.starts_with("exit=")) exit_line = line;
+    }
+    const std::string plain = testing::ReadWholeFile(bbs / "Tolvane.Asc");
+    const std::string ansi = testing::ReadWholeFile(bbs / "Tolvane.Ans");
+    if (exit_line == "exit=0 echo") {  // after the last message: nothing asked for Ctrl-C
+      EXPECT_TRUE(plain.ends_with("To Continue\x01")) << delay_ms;
+      EXPECT_TRUE(ansi.ends_with("To Continue\x01\x1b[0m")) << delay_ms;
+    } else {
+      // 130: it came before the program could take Ctrl-C, which then ended it.
+      EXPECT_TRUE(exit_line == "exit=255 echo" || exit_line == "exit=130 echo")
+          << delay_ms << ": " << exit_line;
+      if (exit_line == "exit=255 echo") {
+        EXPECT_TRUE(Contains(end.Lines, "^C")) << delay_ms;
+      }
+      EXPECT_EQ(plain, kPrevious) << delay_ms;
+      EXPECT_EQ(ansi, kPrevious) << delay_ms;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(bbs)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << delay_ms;
+  }
 }
 
 TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {

@@ -86,10 +86,11 @@ TEST(DosErrorTest, HostErrorsBecomeDosNumbers) {
     std::uint16_t dos;
   };
   for (const Case c :
-       {Case{ENOENT, 2}, Case{ENOTDIR, 3}, Case{ENAMETOOLONG, 3}, Case{ELOOP, 3}, Case{EMFILE, 4},
-        Case{ENFILE, 4}, Case{EACCES, 5}, Case{EPERM, 5}, Case{EROFS, 5}, Case{EISDIR, 5},
-        Case{ETXTBSY, 5}, Case{EBADF, 6}, Case{ENXIO, 152}, Case{ENODEV, 152}, Case{ENOMEDIUM, 152},
-        Case{ESTALE, 152}, Case{EIO, 162}, Case{ENOSPC, 162}, Case{EOVERFLOW, 162}}) {
+       {Case{ENOENT, 2},  Case{ENOTDIR, 3},  Case{ENAMETOOLONG, 3}, Case{ELOOP, 3},
+        Case{EMFILE, 4},  Case{ENFILE, 4},   Case{EACCES, 5},       Case{EPERM, 5},
+        Case{EROFS, 5},   Case{EISDIR, 5},   Case{ETXTBSY, 5},      Case{EBADF, 6},
+        Case{ENXIO, 152}, Case{ENODEV, 152}, Case{ENOMEDIUM, 152},  Case{ESTALE, 152},
+        Case{EIO, 162},   Case{ENOSPC, 101}, Case{EDQUOT, 101},     Case{EOVERFLOW, 162}}) {
     EXPECT_EQ(DosErrorFromOpen(c.host), c.dos) << c.host;
   }
 }

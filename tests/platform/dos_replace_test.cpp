@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,25 @@ TEST_F(ReplaceFilesTest, AnExistingNameInAnotherCaseIsTheOneReplaced) {
   EXPECT_EQ(Contents("/dos/upper/tolvane.ans"), "new ansi");
 }
 
-TEST_F(ReplaceFilesTest, ALeftoverTemporaryFileIsSteppedOver) {
-  fs.AddFile(TemporaryPath("/dos/bbs/Tolvane.Asc", 1), "someone else's");
+TEST_F(ReplaceFilesTest, ATemporaryFileInUseIsSteppedOver) {
+  std::unique_ptr<HostWriter> other_run;
+  ASSERT_EQ(fs.CreateNew(TemporaryPath("/dos/bbs/Tolvane.Asc", 1), &other_run), 0);
+  ASSERT_EQ(other_run->Write("someone else's"), 0);
   EXPECT_EQ(Replace(), 0);
   EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "new plain");
   EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Asc", 1)), "someone else's");
+}
+
+TEST_F(ReplaceFilesTest, WhatAKilledRunLeftBehindIsTakenOver) {
+  for (const char* name : {"Tolvane.Asc", "Tolvane.Ans"}) {
+    std::unique_ptr<HostWriter> killed_run;
+    ASSERT_EQ(fs.CreateNew(TemporaryPath(std::string("/dos/bbs/") + name, 1), &killed_run), 0);
+    ASSERT_EQ(killed_run->Write("half a bull"), 0);
+  }
+  EXPECT_EQ(Replace(), 0);
+  EXPECT_EQ(fs.List("/dos/bbs"), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+  EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "new plain");
+  EXPECT_EQ(Contents("/dos/bbs/Tolvane.Ans"), "new ansi");
 }
 
 TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
@@ -81,7 +96,8 @@ TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
   };
   for (const Case& c : {
            Case{"plain create", FsOp::kCreate, plain_temporary, EACCES, 5},
-           Case{"ansi create", FsOp::kCreate, ansi_temporary, ENOSPC, 162},
+           Case{"ansi create", FsOp::kCreate, ansi_temporary, EIO, 162},
+           Case{"ansi create on a full disk", FsOp::kCreate, ansi_temporary, ENOSPC, 101},
            Case{"plain write", FsOp::kWrite, plain_temporary, ENOSPC, 101},
            Case{"ansi write", FsOp::kWrite, ansi_temporary, EFBIG, 101},
            Case{"ansi close", FsOp::kClose, ansi_temporary, EIO, 101},

@@ -1,9 +1,11 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +25,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // Only async-signal-safe calls between fork and exec.
 [[noreturn]] void StartChild(const ChildRun& run, const std::string& out, const std::string& err,
-                             char* const* argv, char* const* envp) {
+                             char* const* argv, char* const* envp, bool traced) {
+  if (traced) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    ::raise(SIGSTOP);  // the tracer sets its options first
+  }
   const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int null_fd = ::open("/dev/null", O_RDONLY);
@@ -51,33 +57,126 @@ std::vector<std::string> WrapperWords() {
   return words;
 }
 
-}  // namespace
+// The files and texts a child is started with.
+struct Launch {
+  std::string Out;
+  std::string Err;
+  std::vector<std::string> Args;
+  std::vector<std::string> Env;
+};
 
-ChildResult RunChild(const ChildRun& run) {
+Launch Prepare(const ChildRun& run, bool traced) {
   // Output goes to files beside the run directory, out of sight of the program.
   static int counter = 0;
   const std::string stem = run.Directory.parent_path() / ("child-" + std::to_string(++counter));
-  const std::string out = stem + ".out";
-  const std::string err = stem + ".err";
-  std::vector<std::string> args = WrapperWords();
-  args.insert(args.end(), run.Args.begin(), run.Args.end());
-  std::vector<std::string> env = run.Env;
+  Launch launch{stem + ".out", stem + ".err", {}, run.Env};
+  if (!traced) launch.Args = WrapperWords();
+  launch.Args.insert(launch.Args.end(), run.Args.begin(), run.Args.end());
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    const char* value = std::getenv(name);
+    std::string setting = value != nullptr ? std::string(name) + "=" + value : std::string();
+    // The leak checker stops the program with ptrace, which a traced program refuses.
+    if (traced && std::string_view(name) == "ASAN_OPTIONS") {
+      setting = (setting.empty() ? "ASAN_OPTIONS=" : setting + ":") + "detect_leaks=0";
+    }
+    if (!setting.empty()) launch.Env.push_back(setting);
   }
-  const std::vector<char*> argv = Pointers(args);
-  const std::vector<char*> envp = Pointers(env);
+  return launch;
+}
+
+pid_t Start(const ChildRun& run, Launch& launch, bool traced) {
+  const std::vector<char*> argv = Pointers(launch.Args);
+  const std::vector<char*> envp = Pointers(launch.Env);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) StartChild(run, out, err, argv.data(), envp.data());
+  if (pid == 0) StartChild(run, launch.Out, launch.Err, argv.data(), envp.data(), traced);
+  return pid;
+}
+
+int Wait(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
   }
+  return status;
+}
+
+ChildResult Finish(const Launch& launch, int status) {
   ChildResult result;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.Out = ReadWholeFile(out);
-  result.Err = ReadWholeFile(err);
+  result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.Out = ReadWholeFile(launch.Out);
+  result.Err = ReadWholeFile(launch.Err);
   return result;
+}
+
+bool EntryOf(pid_t pid, SystemCall* call) {
+  __ptrace_syscall_info info{};
+  if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+      info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+    return false;
+  }
+  call->Number = info.entry.nr;
+  std::copy(std::begin(info.entry.args), std::end(info.entry.args), call->Args.begin());
+  return true;
+}
+
+// Runs a traced child from its first stop to its end; the hook sees each system call
+// entered after the program was started.
+int Trace(pid_t pid, const SystemCallHook& hook) {
+  int status = Wait(pid);
+  if (!WIFSTOPPED(status)) return status;
+  constexpr long kOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, kOptions);
+  bool started = false;
+  std::size_t index = 0;
+  long deliver = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+    deliver = 0;
+    status = Wait(pid);
+    if (!WIFSTOPPED(status)) return status;
+    const int stop = WSTOPSIG(status);
+    SystemCall call;
+    if (stop == (SIGTRAP | 0x80)) {
+      if (started && EntryOf(pid, &call)) {
+        call.Index = index++;
+        if (const int signal = hook(call); signal != 0) ::kill(pid, signal);
+      }
+    } else if (stop == SIGTRAP && status >> 16 == PTRACE_EVENT_EXEC) {
+      started = true;
+    } else {
+      deliver = stop;  // a signal on its way to the program
+    }
+  }
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildRun& run) {
+  Launch launch = Prepare(run, false);
+  return Finish(launch, Wait(Start(run, launch, false)));
+}
+
+bool TracingAvailable() {
+  static const bool available = [] {
+    const TemporaryDirectory temp;
+    ChildRun run;
+    run.Args = {"/bin/true"};
+    run.Directory = temp.Path() / "run";
+    std::filesystem::create_directory(run.Directory);
+    std::size_t calls = 0;
+    const ChildResult result = RunChildTraced(run, [&](const SystemCall&) {
+      ++calls;
+      return 0;
+    });
+    return result.ExitCode == 0 && calls > 0;
+  }();
+  return available;
+}
+
+ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook) {
+  Launch launch = Prepare(run, true);
+  return Finish(launch, Trace(Start(run, launch, true), hook));
 }
 
 TemporaryDirectory::TemporaryDirectory() {

@@ -4,7 +4,10 @@
 
 #include <sys/resource.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,29 @@ struct ChildRun {
 
 struct ChildResult {
   int ExitCode = -1;  // -1 when it did not exit normally
+  int Signal = 0;     // the signal that ended it, 0 when it exited
   std::string Out;
   std::string Err;
 };
 
 ChildResult RunChild(const ChildRun& run);
+
+// A system call that the program entered, as a tracer sees it before the call runs.
+struct SystemCall {
+  std::size_t Index = 0;  // counted from 0 after the program was started
+  std::uint64_t Number = 0;
+  std::array<std::uint64_t, 6> Args{};
+};
+// Called, with the program stopped, at the entry of each of its system calls (those of
+// its main thread); gives the signal to send it right there, or 0. It may also change
+// the file system under the program's feet.
+using SystemCallHook = std::function<int(const SystemCall& call)>;
+
+// False where the tests may not trace their children (ptrace is not permitted).
+bool TracingAvailable();
+// RunChild with the program traced (never under TOLVANE_TEST_WRAPPER, and without the
+// leak checker, which needs ptrace itself).
+ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook);
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TemporaryDirectory {

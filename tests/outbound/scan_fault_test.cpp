@@ -1,0 +1,146 @@
+// The built program listing real outbound directories that hold odd entries, or that
+// change under it while it lists them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/bbs_system.h"
+#include "support/child_process.h"
+#include "support/report_text.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildResult;
+using testing::SystemCall;
+
+// The rows of a plain bulletin, without their dates.
+std::vector<std::string> Rows(const std::string& plain) {
+  const std::vector<std::string> lines = testing::SplitReportLines(plain);
+  std::vector<std::string> rows;
+  for (std::size_t i = 7; i + 5 < lines.size(); ++i) rows.push_back(lines[i].substr(0, 58));
+  return rows;
+}
+
+std::string Row(const std::string& address, const std::string& flags, std::int64_t size) {
+  std::string row = address + std::string(24 - address.size(), ' ') + flags;
+  const std::string digits = std::to_string(size);
+  return row + std::string(7 - digits.size(), ' ') + digits + "   ";
+}
+
+// What a listing reports as the size of a directory depends on the file system.
+std::int64_t DirectorySize(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_size;
+}
+
+std::string CountLine(int count) {
+  return "\n " + std::to_string(count) + " Packet/Xmail Queue Entrie(s) Found\n";
+}
+
+class ScanFaultTest : public ::testing::Test {
+ protected:
+  testing::BbsSystem bbs_;
+};
+
+TEST_F(ScanFaultTest, OddEntriesArePassedOverOrTakenAsTheirBytesSay) {
+  const fs::path out = bbs_.Outbound("OUT");
+  bbs_.Queue("OUT", "N-00206Y.064", 50);
+  bbs_.Queue("OUT", "c-00206y.065", 60);  // seen upper-cased
+  // Not 8.3: never seen, however many.
+  for (int i = 0; i < 300; ++i) bbs_.Queue("OUT", "N-00206Y.064." + std::to_string(i), 1);
+  bbs_.Queue("OUT", "queued mail.txt", 1);
+  // Bytes that are no UTF-8: an 8.3 name of DOS characters, and one that is not 8.3.
+  bbs_.Queue("OUT", "N-\xE9\xE9\xE9\xE9\xE9\xE9.\xE9\xE9\xE9", 70);
+  bbs_.Queue("OUT", "N-\xFF\xFE long \x80", 1);
+  // Links: dangling, in a loop, to a file, to a directory; a fifo; a directory.
+  fs::create_symlink("nowhere", out / "N-00206Y.066");
+  fs::create_symlink("N-00206Y.068", out / "N-00206Y.067");
+  fs::create_symlink("N-00206Y.067", out / "N-00206Y.068");
+  bbs_.Queue("PKT", "README", 80);
+  fs::create_symlink("../PKT/README", out / "H-00206Y.069");
+  fs::create_directory(bbs_.Outbound("PKT") / "SUB");
+  fs::create_symlink("../PKT/SUB", out / "I-00206Y.06A");
+  ASSERT_EQ(::mkfifo((out / "N-00206Y.06B").c_str(), 0644), 0);
+  fs::create_directory(out / "H-POINT.001");
+  const std::int64_t directory = DirectorySize(out / "H-POINT.001");
+
+  const ChildResult result = testing::RunChild(bbs_.Command());
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_NE(result.Out.find(CountLine(6)), std::string::npos) << result.Out;
+  EXPECT_EQ(Rows(bbs_.Plain()), (std::vector<std::string>{
+                                    Row("-17091:-17091/-17091.0", "- - - -   - N - -   -   ", 70),
+                                    Row("  2:250/1.1", "- - - -   H - - -   -   ", directory),
+                                    Row("  2:250/220.0", "- - - -   - N - -   -   ", 50),
+                                    Row("  2:250/221.0", "- - - -   - - C -   -   ", 60),
+                                    Row("  2:250/225.0", "- - - -   H - - -   -   ", 80),
+                                    Row("  2:250/226.0", "- - - -   - - - I   -   ", directory),
+                                }));
+}
+
+TEST_F(ScanFaultTest, AnOutboundPathThatIsNoDirectoryEndsWithPathNotFound) {
+  const fs::path pkt = bbs_.Outbound("PKT");
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"a file", [&] { testing::WriteWholeFile(pkt, "a file"); }},
+      {"a dangling link", [&] { fs::create_symlink("nowhere", pkt); }},
+      {"a link to itself", [&] { fs::create_symlink("PKT", pkt); }},
+  };
+  for (const auto& [what, make] : cases) {
+    fs::remove_all(pkt);
+    make();
+    const ChildResult result = testing::RunChild(bbs_.Command());
+    EXPECT_EQ(result.ExitCode, 3) << what;
+    EXPECT_EQ(result.Err, " Path Not Found C:\\DB\\PKT\\\n") << what;
+    EXPECT_TRUE(bbs_.BulletinNames().empty()) << what;
+  }
+}
+
+TEST_F(ScanFaultTest, EntriesThatVanishOrChangeWhileTheDirectoryIsRead) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  const fs::path out = bbs_.Outbound("OUT");
+  for (const char* name : {"N-00206Y.001", "N-00206Y.002", "N-00206Y.003", "N-00206Y.004",
+                           "N-00206Y.005", "N-00206Y.006"}) {
+    bbs_.Queue("OUT", name, 10);
+  }
+  // Once the names are read, before the first of them is looked at: whatever the order of
+  // the listing, every entry has changed by the time it is looked at.
+  bool changed = false;
+  const auto change = [&](const SystemCall& call) {
+    const bool entry_status = call.Number == SYS_newfstatat &&
+                              call.Args[0] != static_cast<std::uint64_t>(AT_FDCWD) &&
+                              call.Args[3] == 0;
+    if (!entry_status || changed) return 0;
+    changed = true;
+    fs::remove(out / "N-00206Y.001");
+    fs::remove(out / "N-00206Y.002");
+    testing::WriteWholeFile(out / "N-00206Y.003", std::string(7777, 'y'));
+    fs::remove(out / "N-00206Y.004");
+    ::mkfifo((out / "N-00206Y.004").c_str(), 0644);
+    fs::remove(out / "N-00206Y.005");
+    fs::create_symlink("gone", out / "N-00206Y.005");
+    fs::remove(out / "N-00206Y.006");
+    fs::create_directory(out / "N-00206Y.006");
+    return 0;
+  };
+  const ChildResult result = testing::RunChildTraced(bbs_.Command(), change);
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_NE(result.Out.find(CountLine(2)), std::string::npos) << result.Out;
+  EXPECT_EQ(Rows(bbs_.Plain()),
+            (std::vector<std::string>{
+                Row("  2:250/3.0", "- - - -   - N - -   -   ", 7777),
+                Row("  2:250/6.0", "- - - -   - N - -   -   ", DirectorySize(out / "N-00206Y.006")),
+            }));
+}
+
+}  // namespace
+}  // namespace tolvane
