@@ -144,14 +144,17 @@ measure_rss() {
 }
 
 # Terminal mode: a pseudo-terminal of 80 x 25 from script(1), set with stty before tolvane
-# starts; the same wrapper around `true` is timed to take the wrapper's own cost off.
+# starts; the same wrapper around `true` is timed to take the wrapper's own cost off. The
+# floor is timed once more after a pause as long as the logo: what the listing alone costs
+# when it starts, as tolvane's does, after the machine sat idle for 0.9 s.
 time_terminal() {
   local kind=$1 dir=$out/trees/$1 wrap="script -qec 'stty rows 25 cols 80; exec"
   echo "== timing terminal mode ($kind)"
   TERM=xterm-256color TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" \
     hyperfine -N --style none --warmup 1 --runs 10 --export-json "$out/$kind.terminal.json" \
     -n terminal "$wrap $root/build/release/src/tolvane' /dev/null" \
-    -n wrapper "$wrap true' /dev/null"
+    -n wrapper "$wrap true' /dev/null" \
+    -n floor-after-pause "env FLOOR_PAUSE_MS=900 $out/floor $dir/drive-c/DB/OUT $dir/drive-c/DB/PKT"
   # Peak resident memory of the terminal-mode run itself, in KiB.
   : >"$out/$kind.terminal.rss"
   for _ in 1 2 3; do

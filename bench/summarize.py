@@ -167,8 +167,9 @@ def main():
         extra = t["terminal"] - t["wrapper"] - LOGO_SECONDS
         with open(os.path.join(out, f"{kind}.terminal.rss"), encoding="utf-8") as f:
             rss = max(int(line) for line in f if line.strip())
+        floor_after = t["floor-after-pause"] - LOGO_SECONDS
         terminal_rows.append(f"| {kind} | {ms(t['terminal'])} | {ms(t['wrapper'])} | "
-                             f"{ms(extra)} | {rss / 1024:.2f} MiB |")
+                             f"{ms(extra)} | {ms(floor_after)} | {rss / 1024:.2f} MiB |")
         goals.append(f"- peak RSS at most 4 MiB in terminal mode ({kind}): {rss / 1024:.2f} MiB, "
                      f"{verdict(rss <= RSS_GOAL_KIB)}")
         goals.append(f"- terminal mode within {TERMINAL_EXTRA_GOAL} s of the logo ({kind}): "
@@ -176,8 +177,9 @@ def main():
     if terminal_rows:
         lines += ["", "## Terminal mode (80 x 25 pseudo-terminal, median of 10 runs)", "",
                   "| outbound | run under script(1) | script(1) around `true` | "
-                  f"beyond the {LOGO_SECONDS} s logo | peak RSS (max of 3) |",
-                  "|---|---:|---:|---:|---:|", *terminal_rows]
+                  f"beyond the {LOGO_SECONDS} s logo | the floor after a {LOGO_SECONDS} s pause "
+                  "| peak RSS (max of 3) |",
+                  "|---|---:|---:|---:|---:|---:|", *terminal_rows]
 
     lines += micro_lines(out)
     load = os.path.join(out, "load.txt")

@@ -15,12 +15,35 @@ LocalDateTime SystemClock::Now() {
                        local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+namespace {
+
+constexpr long long kNanosPerMs = 1000000LL;
+constexpr long long kNanosPerSecond = 1000000000LL;
+
+long long MonotonicNanos() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+}  // namespace
+
+long long PacedWaitEnd(long long previous_end, long long now, unsigned milliseconds) {
+  const long long length = static_cast<long long>(milliseconds) * kNanosPerMs;
+  // Work that took longer than a whole wait, or a first wait, starts the pace afresh.
+  const bool paced = previous_end != 0 && now >= previous_end && now - previous_end < length;
+  return (paced ? previous_end : now) + length;
+}
+
 void SystemClock::SleepMs(unsigned milliseconds) {
-  struct timespec left {
-    static_cast<time_t>(milliseconds / 1000U), static_cast<long>(milliseconds % 1000U) * 1000000L
+  const long long end = PacedWaitEnd(last_wait_end_, MonotonicNanos(), milliseconds);
+  last_wait_end_ = end;
+  const struct timespec until {
+    static_cast<time_t>(end / kNanosPerSecond), static_cast<long>(end % kNanosPerSecond)
   };
   // Ctrl-C cuts a wait short; the next console write acts on it.
-  while (nanosleep(&left, &left) != 0 && errno == EINTR && !BreakRequested()) {
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR &&
+         !BreakRequested()) {
   }
 }
 

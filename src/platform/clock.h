@@ -20,10 +20,20 @@ class Clock {
   virtual void SleepMs(unsigned milliseconds) = 0;
 };
 
+// Waits are paced: a wait that follows the previous one closely ends n milliseconds after
+// the previous one ended, not n milliseconds after it was asked for. The drawing between
+// two steps of an animation then comes out of the pause instead of adding to it, so the
+// steps fall a steady n milliseconds apart and nine steps of 100 ms take 0.9 s.
+// `previous_end` and `now` are monotonic times in nanoseconds; `previous_end` 0 means none.
+[[nodiscard]] long long PacedWaitEnd(long long previous_end, long long now, unsigned milliseconds);
+
 class SystemClock final : public Clock {
  public:
   LocalDateTime Now() override;
   void SleepMs(unsigned milliseconds) override;
+
+ private:
+  long long last_wait_end_ = 0;
 };
 
 // For tests: a clock that stands still and only adds up the waits asked of it.

@@ -140,11 +140,12 @@ std::uint16_t DosFind::First(std::string_view pattern, std::uint8_t attributes,
 
 std::uint16_t DosFind::Next(DosDirEntry* found) {
   while (dir_) {
+    std::string_view host_name;
     bool at_end = false;
-    int error = dir_->Next(&host_name_, &at_end);
+    int error = dir_->Next(&host_name, &at_end);
     if (error == 0 && at_end) break;
     bool shown = false;
-    if (error == 0) error = Admit(host_name_, found, &shown);
+    if (error == 0) error = Admit(host_name, found, &shown);
     if (error != 0) {
       dir_.reset();
       return DosErrorFromFind(error);
@@ -155,7 +156,7 @@ std::uint16_t DosFind::Next(DosDirEntry* found) {
   return dos_error::kNoMoreFiles;
 }
 
-int DosFind::Admit(const std::string& host_name, DosDirEntry* found, bool* shown) {
+int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) {
   *shown = false;
   // In a large outbound nearly every name fails the pattern, so that cheap test comes
   // before the 8.3 test and the copy of the name.
@@ -163,7 +164,7 @@ int DosFind::Admit(const std::string& host_name, DosDirEntry* found, bool* shown
   Text255 name;
   for (const char c : host_name) name.Append(ToUpperAscii(c));
   HostStat status;
-  if (const int error = dir_->StatEntry(host_name, &status); error != 0) {
+  if (const int error = dir_->StatEntry(std::string(host_name), &status); error != 0) {
     return IsVanished(error) ? 0 : error;
   }
   if (status.Kind == HostKind::kOther) return 0;

@@ -67,14 +67,13 @@ class DosFind {
 
  private:
   // 0 and true for an entry to show, 0 and false for one to pass over, or an errno value.
-  int Admit(const std::string& host_name, DosDirEntry* found, bool* shown);
+  int Admit(std::string_view host_name, DosDirEntry* found, bool* shown);
 
   const Environment& env_;
   HostFs& fs_;
   std::unique_ptr<HostDirectory> dir_;
   DosMask mask_{};
   std::uint8_t attributes_ = 0;
-  std::string host_name_;  // reused for every entry
 };
 
 }  // namespace tolvane

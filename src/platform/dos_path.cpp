@@ -51,12 +51,14 @@ int FindIgnoringCase(HostFs& fs, const std::string& base, std::string_view wante
   if (const int error = fs.OpenDirectory(base.empty() ? "." : base, &dir); error != 0) {
     return error;
   }
-  std::string name;
+  std::string_view name;
   bool at_end = false;
   while (true) {
     if (const int error = dir->Next(&name, &at_end); error != 0) return error;
     if (at_end) return 0;
-    if (EqualIgnoringCase(name, wanted) && (!match->has_value() || name < **match)) *match = name;
+    if (EqualIgnoringCase(name, wanted) && (!match->has_value() || name < **match)) {
+      *match = std::string(name);
+    }
   }
 }
 

@@ -49,8 +49,10 @@ class HostWriter {
 class HostDirectory {
  public:
   virtual ~HostDirectory() = default;
-  // The next name of the listing, in the host's order; `*at_end` once none is left.
-  virtual int Next(std::string* name, bool* at_end) = 0;
+  // The next name of the listing, in the host's order; `*at_end` once none is left. The
+  // name stays valid until the next call: a huge outbound is listed without a copy of
+  // every name in it.
+  virtual int Next(std::string_view* name, bool* at_end) = 0;
   // Status of an entry of this directory, following symbolic links.
   virtual int StatEntry(const std::string& name, HostStat* out) = 0;
 };

@@ -99,7 +99,7 @@ class MemoryDirectory final : public HostDirectory {
  public:
   MemoryDirectory(MemoryHostFs& fs, std::string path, std::vector<std::string> names)
       : fs_(fs), path_(std::move(path)), names_(std::move(names)) {}
-  int Next(std::string* name, bool* at_end) override {
+  int Next(std::string_view* name, bool* at_end) override {
     if (const auto* inj = fs_.InjectionFor(FsOp::kReadDirectory, path_)) {
       if (next_ >= inj->AfterBytes) return inj->Error;
     }

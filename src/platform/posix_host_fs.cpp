@@ -115,7 +115,7 @@ class PosixDirectory final : public HostDirectory {
   PosixDirectory& operator=(const PosixDirectory&) = delete;
   ~PosixDirectory() override { ::closedir(dir_); }
 
-  int Next(std::string* name, bool* at_end) override {
+  int Next(std::string_view* name, bool* at_end) override {
     errno = 0;
     const struct dirent* entry =
         ::readdir(dir_);  // NOLINT(concurrency-mt-unsafe): one stream, one thread
@@ -124,7 +124,7 @@ class PosixDirectory final : public HostDirectory {
       return errno;
     }
     *at_end = false;
-    name->assign(entry->d_name);
+    *name = entry->d_name;
     return 0;
   }
 
