@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -108,21 +109,27 @@ class FdWriter final : public HostWriter {
   int lock_fd_;  // -1 where the file system has no locks
 };
 
+// Reads the directory in blocks straight from the kernel: an outbound of 100,000 entries
+// is listed with a few instructions per entry beyond the kernel's own work (no stream
+// lock, no copy of the name).
 class PosixDirectory final : public HostDirectory {
  public:
-  explicit PosixDirectory(DIR* dir) : dir_(dir) {}
+  explicit PosixDirectory(int fd) : fd_(fd) {}
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
-  ~PosixDirectory() override { ::closedir(dir_); }
+  ~PosixDirectory() override { ::close(fd_); }
 
   int Next(std::string_view* name, bool* at_end) override {
-    errno = 0;
-    const struct dirent* entry =
-        ::readdir(dir_);  // NOLINT(concurrency-mt-unsafe): one stream, one thread
-    if (entry == nullptr) {
-      *at_end = errno == 0;
-      return errno;
+    if (next_ >= filled_) {
+      const ssize_t got = ::getdents64(fd_, block_.data(), block_.size());
+      if (got < 0) return errno;
+      next_ = 0;
+      filled_ = static_cast<std::size_t>(got);
+      *at_end = got == 0;
+      if (*at_end) return 0;
     }
+    const auto* entry = reinterpret_cast<const struct dirent64*>(block_.data() + next_);
+    next_ += entry->d_reclen;
     *at_end = false;
     *name = entry->d_name;
     return 0;
@@ -130,13 +137,18 @@ class PosixDirectory final : public HostDirectory {
 
   int StatEntry(const std::string& name, HostStat* out) override {
     struct stat st {};
-    if (::fstatat(::dirfd(dir_), name.c_str(), &st, 0) != 0) return errno;
+    if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return errno;
     *out = StatFromPosix(st);
     return 0;
   }
 
  private:
-  DIR* dir_;
+  static constexpr std::size_t kBlockBytes = 32768;
+  int fd_;
+  // Aligned for the kernel's records, which start on 8-byte boundaries.
+  alignas(struct dirent64) std::array<char, kBlockBytes> block_{};
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
 };
 
 }  // namespace
@@ -147,9 +159,12 @@ int PosixHostFs::Exists(const std::string& path) {
 }
 
 int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) {
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return errno;
-  *out = std::make_unique<PosixDirectory>(dir);
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && RetryAfterInterrupt());
+  if (fd < 0) return errno;
+  *out = std::make_unique<PosixDirectory>(fd);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -85,6 +86,25 @@ TEST_F(ScanFaultTest, OddEntriesArePassedOverOrTakenAsTheirBytesSay) {
                                     Row("  2:250/225.0", "- - - -   H - - -   -   ", 80),
                                     Row("  2:250/226.0", "- - - -   - - - I   -   ", directory),
                                 }));
+}
+
+// A busy outbound is read from the kernel in many blocks; entries at every place in them,
+// the first and the last included, are seen once each.
+TEST_F(ScanFaultTest, ABusyOutboundIsSeenWholeAcrossManyReadBlocks) {
+  const std::string long_tail(60, 'x');
+  int queued = 0;
+  for (int i = 0; i < 4000; ++i) {
+    if (i % 100 == 0 || i == 3999) {
+      char name[16];
+      std::snprintf(name, sizeof name, "N-%03X06Y.0%02X", i / 100, queued++ % 256);
+      bbs_.Queue("OUT", name, 1);
+    } else {
+      bbs_.Queue("OUT", "bundle" + std::to_string(i) + long_tail, 0);
+    }
+  }
+  const ChildResult result = testing::RunChild(bbs_.Command());
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_NE(result.Out.find(CountLine(queued)), std::string::npos) << result.Out;
 }
 
 TEST_F(ScanFaultTest, AnOutboundPathThatIsNoDirectoryEndsWithPathNotFound) {
