@@ -14,7 +14,8 @@
 #   --no-terminal leave out the runs in terminal mode (a pseudo-terminal of 80 x 25 from
 #                 script(1), TERM=xterm-256color), which take about a second each
 #   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
-#                 to show what making the bulletins durable costs
+#                 to show what making the bulletins durable costs; preloading needs the
+#                 build with shared libraries (memcheck preset), timed with and without
 #
 # Run as root, the measurements run at nice -10, so that other work on a shared machine
 # disturbs them less; it raises all commands alike.
@@ -69,6 +70,10 @@ build() {
   mkdir -p "$out"
   cc -O2 -o "$out/floor" bench/floor.c
   cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
+  if [ "$diagnose" = 1 ]; then
+    cmake --preset memcheck >/dev/null
+    cmake --build --preset memcheck -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
+  fi
 }
 
 # Regenerates a tree only when the generator changed since it was made.
@@ -109,9 +114,9 @@ check_tree() {
 time_tree() {
   local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB round extra=()
   if [ "$diagnose" = 1 ]; then
-    # Both through env(1), so that only fsync differs between them.
-    extra=(-n tolvane-env "env LD_PRELOAD= $root/build/release/src/tolvane"
-      -n tolvane-nofsync "env LD_PRELOAD=$out/nofsync.so $root/build/release/src/tolvane")
+    # Both through env(1) and the same build, so that only fsync differs between them.
+    extra=(-n tolvane-env "env LD_PRELOAD= $root/build/memcheck/src/tolvane"
+      -n tolvane-nofsync "env LD_PRELOAD=$out/nofsync.so $root/build/memcheck/src/tolvane")
   fi
   echo "== timing $kind: $rounds rounds of $runs runs each"
   rm -f "$out/$kind".round*.json

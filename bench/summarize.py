@@ -137,7 +137,8 @@ def main():
               "|---|---:|---:|---:|---:|", *cpu_rows]
 
     if any("tolvane-nofsync" in timings(out, kind) for kind in kinds):
-        lines += ["", "Diagnosis: tolvane with fsync made a no-op, both started through env(1)"
+        lines += ["", "Diagnosis: tolvane linked with shared libraries (memcheck preset), with"
+                  " fsync made a no-op and without, both started through env(1)"
                   " (median wall time):", ""]
         for kind in kinds:
             t = timings(out, kind)
