@@ -58,12 +58,17 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
   return {code, length};
 }
 
+// Box and shade characters, which the logo is made of, are in the upper half: it is
+// searched first.
 char Cp437FromUnicode(char32_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
-  for (int byte = 0; byte < 256; ++byte) {
-    if (Cp437ToUnicode(static_cast<std::uint8_t>(byte)) == code) return static_cast<char>(byte);
+  for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
+    if (kHighGlyphs[i] == code) return static_cast<char>(0x80U + i);
   }
-  return kUnknown;
+  for (std::size_t i = 0; i < kLowGlyphs.size(); ++i) {
+    if (kLowGlyphs[i] == code) return static_cast<char>(i);
+  }
+  return code == U'\u2302' ? '\x7F' : kUnknown;
 }
 
 }  // namespace
