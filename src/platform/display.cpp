@@ -15,12 +15,14 @@ bool TerminfoDisplay::Open(bool colour) {
   shown_.reset();
   saved_settings_.reset();
   struct termios settings {};
-  if (::tcgetattr(STDOUT_FILENO, &settings) == 0) {
+  const bool has_settings = ::tcgetattr(STDOUT_FILENO, &settings) == 0;
+  if (has_settings) {
     saved_settings_ = settings;
     // Typed keys would otherwise be echoed into the drawn screen.
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
   }
+  ArmTerminalResume(caps_.EnterScreen + caps_.ClearScreen, has_settings ? &settings : nullptr);
   ArmTerminalRestore(RestoreBytes(), saved_settings_ ? &*saved_settings_ : nullptr);
   InstallEndSignalHandlers();
   open_ = true;
@@ -30,6 +32,8 @@ bool TerminfoDisplay::Open(bool colour) {
 
 void TerminfoDisplay::Present(const ScreenGrid& grid, ScreenPoint cursor) {
   if (!open_) return;
+  // Back from Ctrl-Z: the terminal shows a cleared screen, whatever was sent before.
+  if (TakeRedrawRequest()) shown_.reset();
   ShownScreen next{grid, cursor};
   const std::string bytes = RenderScreen(shown_ ? &*shown_ : nullptr, next, caps_);
   if (!bytes.empty()) terminal_.WriteOut(bytes);

@@ -3,7 +3,8 @@
 //
 // While the screen is shown on a terminal, the signals that end a process put the
 // terminal back first: SIGTERM and SIGHUP then end the run with 128 + the signal, and
-// crash signals take their normal course.
+// crash signals take their normal course. Ctrl-Z (SIGTSTP) gives the terminal back too
+// before the program stops, and takes it over again when the program is continued.
 #pragma once
 
 #include <termios.h>
@@ -24,12 +25,19 @@ void IgnoreFileSizeSignal();
 // What gives the terminal back: bytes for standard output and, when given, the
 // terminal settings of standard output. Bytes beyond 1 KiB are dropped.
 void ArmTerminalRestore(std::string_view bytes, const struct termios* settings);
+// What takes the terminal over again after a stop: bytes (alternate screen, cleared) and,
+// when given, the run's terminal settings. Bytes beyond 1 KiB are dropped.
+void ArmTerminalResume(std::string_view bytes, const struct termios* settings);
 void DisarmTerminalRestore();
-// For SIGTERM, SIGHUP, SIGQUIT and the crash signals; harmless when nothing is armed.
+// For SIGTERM, SIGHUP, SIGQUIT, SIGTSTP and the crash signals; harmless when nothing is
+// armed.
 void InstallEndSignalHandlers();
+// True once after the program was continued from a stop during which the terminal was
+// given back: the screen must then be drawn whole again.
+[[nodiscard]] bool TakeRedrawRequest();
 
-// Holds SIGTERM, SIGHUP and SIGQUIT back for its lifetime, so that a terminal being
-// given back is never given back twice over itself.
+// Holds SIGTERM, SIGHUP, SIGQUIT and SIGTSTP back for its lifetime, so that a terminal
+// being given back is never given back twice over itself.
 class EndSignalsHeld {
  public:
   EndSignalsHeld();

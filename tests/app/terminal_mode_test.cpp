@@ -87,12 +87,22 @@ class TmuxPane {
 
   // Runs the program after a line of its own, then prints its exit status and whether the
   // terminal echoes typed keys again; the shell stays so the pane keeps its contents.
-  void RunProgram(const std::string& environment, const std::string& directory) {
-    const std::string script = "trap : INT; ulimit -c 0; printf \"before-marker\\n\"; cd " +
-                               directory + "; env -u NO_COLOR -u TOL " + environment + " " +
-                               TOLVANE_BINARY +
-                               "; status=$?; echoing=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -x "
-                               "-e echo -e -echo); echo \"exit=$status $echoing\"; exec sleep 600";
+  // With `job_control`, the shell runs the program as a job, as an interactive shell does:
+  // when it stops, the shell waits for a file "continue" in Dir() and then brings it back
+  // with fg.
+  void RunProgram(const std::string& environment, const std::string& directory,
+                  bool job_control = false) {
+    const std::string resume =
+        job_control ? "while [ $status = 148 ]; do while [ ! -e " + (dir_ / "continue").string() +
+                          " ]; do sleep 0.05; done; fg >/dev/null; status=$?; done; "
+                    : "";
+    const std::string script =
+        std::string(job_control ? "set -m; " : "") +
+        "trap : INT; ulimit -c 0; printf \"before-marker\\n\"; cd " + directory +
+        "; env -u NO_COLOR -u TOL " + environment + " " + TOLVANE_BINARY + "; status=$?; " +
+        resume +
+        "echoing=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -x -e echo -e -echo); "
+        "echo \"exit=$status $echoing\"; exec sleep 600";
     (void)Tmux("new-session -d -s run -x 80 -y 25 '" + script + "'");
   }
 
@@ -129,6 +139,14 @@ class TmuxPane {
 
   void SendKeys(const std::string& keys) const { (void)Tmux("send-keys -t run " + keys); }
 
+  // Whether the pane's terminal echoes typed keys, read from outside the pane.
+  [[nodiscard]] bool Echoing() const {
+    const std::string tty = Lines(Tmux("display-message -p -t run '#{pane_tty}'")).at(0);
+    const std::string settings = Shell("stty -a -F " + tty + " 2>&1");
+    return settings.find(" echo ") != std::string::npos ||
+           settings.find(" echo\n") != std::string::npos;
+  }
+
   // The program's process: the only child of the pane's shell while it runs; 0 if not.
   [[nodiscard]] pid_t ProgramPid() const {
     const std::string shell = Lines(Tmux("display-message -p -t run '#{pane_pid}'")).at(0);
@@ -157,9 +175,10 @@ class TerminalModeTest : public ::testing::Test {
   }
 
   // A complete system: configuration, both outbound directories and the output directory.
-  void RunComplete() {
+  void RunComplete(bool job_control = false) {
     std::ofstream(pane_->Dir() / "TOLVANE.CFG") << testing::CompleteConfig();
-    pane_->RunProgram("TOLVANE_DRIVE_C=" + (pane_->Dir() / "c").string(), pane_->Dir().string());
+    pane_->RunProgram("TOLVANE_DRIVE_C=" + (pane_->Dir() / "c").string(), pane_->Dir().string(),
+                      job_control);
   }
 
   void ExpectRestored(const PaneView& end, const std::string& exit_line) {
@@ -258,6 +277,47 @@ TEST_F(TerminalModeTest, CtrlCAtAnyMomentGivesTheTerminalBackAndLeavesWholeBulle
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << delay_ms;
   }
+}
+
+// 'T' while the process is stopped.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string fields;
+  std::getline(stat, fields);
+  const std::size_t end_of_name = fields.rfind(')');
+  return end_of_name == std::string::npos || end_of_name + 2 >= fields.size()
+             ? '?'
+             : fields[end_of_name + 2];
+}
+
+TEST_F(TerminalModeTest, CtrlZGivesTheTerminalBackAndContinuingDrawsTheScreenAgain) {
+  RunComplete(/*job_control=*/true);
+  ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
+  const pid_t pid = pane_->ProgramPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+
+  const PaneView stopped = pane_->WaitFor(
+      [&](const PaneView& v) { return ProcessState(pid) == 'T' && !v.AlternateScreen; });
+  EXPECT_EQ(ProcessState(pid), 'T');
+  EXPECT_FALSE(stopped.AlternateScreen);
+  EXPECT_TRUE(stopped.CursorVisible);
+  ASSERT_FALSE(stopped.Lines.empty());
+  EXPECT_EQ(stopped.Lines[0], "before-marker");
+  EXPECT_TRUE(pane_->Echoing());
+
+  std::ofstream(pane_->Dir() / "continue") << "fg\n";
+  const PaneView resumed = pane_->WaitFor([](const PaneView& v) {
+    return (v.AlternateScreen && v.Lines.size() > 1 && v.Lines[1] == kTitleLine) ||
+           Contains(v.Lines, "exit=");
+  });
+  EXPECT_TRUE(resumed.AlternateScreen) << "the screen was not drawn again";
+  ASSERT_GE(resumed.Lines.size(), 2U);
+  EXPECT_EQ(resumed.Lines[1], kTitleLine);
+
+  const PaneView end = pane_->WaitForEnd();
+  ExpectRestored(end, "exit=0 echo");
+  EXPECT_EQ(end.Lines[0], "before-marker");
 }
 
 TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
