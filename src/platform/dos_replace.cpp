@@ -46,9 +46,7 @@ std::uint16_t Stage(const ReplacementFile& file, const Environment& env, HostFs&
   if (const int error = CreateTemporary(fs, staged); error != 0) {
     return DosErrorFromOpen(error);
   }
-  const int write_error = staged.Writer->Write(file.Bytes);
-  const int close_error = staged.Writer->Close();
-  return write_error != 0 || close_error != 0 ? dos_error::kDiskWriteError : 0;
+  return staged.Writer->Write(file.Bytes) != 0 ? dos_error::kDiskWriteError : 0;
 }
 
 }  // namespace
@@ -67,6 +65,10 @@ std::uint16_t ReplaceFiles(std::span<const ReplacementFile> files, const Environ
   std::uint16_t error = 0;
   for (std::size_t i = 0; i < files.size() && error == 0; ++i) {
     error = Stage(files[i], env, fs, staged[i]);
+  }
+  // All are written before any is closed: the disk then makes them all durable at once.
+  for (std::size_t i = 0; i < staged.size() && error == 0; ++i) {
+    if (staged[i].Writer->Close() != 0) error = dos_error::kDiskWriteError;
   }
   for (std::size_t i = 0; i < staged.size() && error == 0; ++i) {
     if (const int host_error = fs.Rename(staged[i].Temporary, staged[i].Target); host_error != 0) {

@@ -93,6 +93,9 @@ class FdWriter final : public HostWriter {
         return errno;
       }
     }
+    // The data starts for the disk now, so that one flush at Close finds all the files
+    // written before it on their way, and makes them durable together.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
   }
   int Close() override {

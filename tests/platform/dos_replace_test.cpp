@@ -100,6 +100,7 @@ TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
            Case{"ansi create on a full disk", FsOp::kCreate, ansi_temporary, ENOSPC, 101},
            Case{"plain write", FsOp::kWrite, plain_temporary, ENOSPC, 101},
            Case{"ansi write", FsOp::kWrite, ansi_temporary, EFBIG, 101},
+           Case{"plain close", FsOp::kClose, plain_temporary, EIO, 101},
            Case{"ansi close", FsOp::kClose, ansi_temporary, EIO, 101},
            Case{"plain rename", FsOp::kRename, plain_temporary, EACCES, 5},
        }) {
