@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench_tables.h"
+#include "dos/find.h"
 #include "outbound/outbound_name.h"
-#include "platform/dos_find.h"
 
 namespace tolvane::bench {
 namespace {

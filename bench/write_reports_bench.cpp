@@ -2,16 +2,17 @@
 // WriteReports onto the in-memory file system (temporary files, then the renames).
 #include <benchmark/benchmark.h>
 
+#include "app/platform.h"
 #include "bench_tables.h"
+#include "dos/desqview.h"
 #include "platform/clock.h"
-#include "platform/desqview.h"
-#include "platform/display.h"
 #include "platform/environment.h"
-#include "platform/memory_host_fs.h"
-#include "platform/platform.h"
 #include "platform/terminal.h"
 #include "report/write_reports.h"
 #include "screen/console.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
+#include "terminal/display.h"
 
 namespace tolvane::bench {
 namespace {

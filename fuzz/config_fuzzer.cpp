@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "config/read_configuration.h"
-#include "platform/memory_host_fs.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tolvane;
@@ -15,9 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryHostFs fs{"/bbs"};
   FixedClock clock;
   RecordedTerminal terminal;
-  FakeDesqview desqview;
-  RecordedDisplay display;
-  const Platform platform{env, fs, clock, terminal, desqview, display};
+  const Host host{env, fs, clock, terminal};
   fs.AddFile("/bbs/TOLVANE.CFG", std::string(reinterpret_cast<const char*>(data), size));
 
   Console console;
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.Echo.Enabled = true;
   Configuration config;
   try {
-    ReadConfiguration(config, console, platform);
+    ReadConfiguration(config, console, host);
     if (config.XmailDir.Empty() || config.NetmailDir.Empty()) std::abort();
   } catch (const RunEnd& end) {
     if (end.ExitCode != 1) std::abort();  // the file opens, so only its own errors remain

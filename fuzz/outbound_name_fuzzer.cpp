@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/find.h"
 #include "outbound/outbound_name.h"
 #include "outbound/queue_table.h"
-#include "platform/dos_find.h"
 
 namespace {
 

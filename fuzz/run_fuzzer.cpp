@@ -38,9 +38,10 @@
 #include <vector>
 
 #include "app/run.h"
-#include "platform/dos_path.h"
-#include "platform/memory_host_fs.h"
+#include "dos/path.h"
 #include "report/write_reports.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tolvane::RecordedTerminal terminal;
   tolvane::FakeDesqview desqview;
   tolvane::RecordedDisplay display;
-  const tolvane::Platform platform{env, fs, clock, terminal, desqview, display};
+  const tolvane::Platform platform{{env, fs, clock, terminal}, desqview, display};
 
   std::map<std::string, Node> before;
   Collect(fs, "/", &before);

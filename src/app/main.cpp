@@ -1,10 +1,10 @@
 // The program's only process exit: main returns the run's exit status.
 #include "app/run.h"
-#include "platform/desqview.h"
-#include "platform/display.h"
+#include "dos/desqview.h"
 #include "platform/environment.h"
 #include "platform/posix_host_fs.h"
 #include "platform/signals.h"
+#include "terminal/display.h"
 
 int main() {
   tolvane::InstallBreakHandler();
@@ -15,6 +15,6 @@ int main() {
   tolvane::PosixTerminal terminal;
   tolvane::AbsentDesqview desqview;
   tolvane::TerminfoDisplay display(terminal);
-  const tolvane::Platform platform{env, fs, clock, terminal, desqview, display};
+  const tolvane::Platform platform{{env, fs, clock, terminal}, desqview, display};
   return tolvane::RunTolvane(platform);
 }

@@ -4,16 +4,15 @@
 #include <new>
 #include <string>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "config/read_configuration.h"
+#include "failures/failures.h"
 #include "outbound/scan.h"
 #include "outbound/sort_merge.h"
 #include "report/write_reports.h"
 
 namespace tolvane {
 namespace {
-
-constexpr int kOutOfMemoryExitCode = 203;
 
 void ScanBothDirectories(RunState& run, const Platform& platform) {
   const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress};
@@ -56,7 +55,7 @@ void RunSequence(RunState& run, const Platform& platform) {
 }
 
 void ReportFatalStop(const Platform& platform, int code) {
-  platform.Term.WriteOut("Tolvane: fatal error " + std::to_string(code) + "\n");
+  platform.Term.WriteOut(FatalStopNotice(code));
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // the bulletins. A failure anywhere unwinds here as a RunEnd carrying its exit code.
 #pragma once
 
+#include "app/platform.h"
 #include "app/run_screen.h"
 #include "config/configuration.h"
 #include "outbound/queue_table.h"
-#include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/startup_screens.h"
 #include "screen/window_stack.h"

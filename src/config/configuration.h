@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/text255.h"
+#include "base/text255.h"
 
 namespace tolvane {
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/io_failure.h"
-#include "app/run_end.h"
-#include "platform/text_file.h"
+#include "base/run_end.h"
+#include "base/text.h"
+#include "dos/text_file.h"
+#include "failures/failures.h"
 
 namespace tolvane {
 namespace {
 
 constexpr std::string_view kDefaultPath = "TOLVANE.CFG";
-constexpr int kConfigErrorExitCode = 1;
 
 enum class Target : std::uint8_t { kZone, kNet, kNode, kPoint, kXmailDir, kNetmailDir, kOutDir };
 
@@ -33,9 +33,6 @@ constexpr std::array<Keyword, 7> kKeywords = {{
     {"OUTDIR", Target::kOutDir, 0},
 }};
 
-constexpr std::array<std::string_view, 6> kItemTexts = {
-    "MYZONE nn", "MYNET nn", "MYNODE nn", "MYPOINT nn", "TOLX <d:>\\<path>", "TOLP <d:>\\<path>"};
-
 struct ReadState {
   std::array<bool, 4> NumberSeen{};  // MYZONE, MYNET, MYNODE, MYPOINT
   std::int16_t LineNumber = 0;
@@ -43,8 +40,7 @@ struct ReadState {
 
 Text255 UpperCase(const Text255& line) {
   Text255 upper;
-  for (const char c : line.View())
-    upper.Append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  for (const char c : line.View()) upper.Append(UpperAscii(c));
   return upper;
 }
 
@@ -154,22 +150,11 @@ std::optional<std::int32_t> ParseNumber(const Text255& text) {
   return static_cast<std::int32_t>(negative ? 0U - *value : *value);
 }
 
-void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
-  SetTextColor(console, kLightRed);
-  WriteText(console, " Error In Config File At Line No: ");
-  WriteNumber(console, line);
-  WriteText(console, " - Item : ");
-  WriteText(console, kItemTexts.at(static_cast<std::size_t>(item - 1)));
-  WriteLineEnd(console);
-  SetTextColor(console, kWhite);
-  EndRun(kConfigErrorExitCode);
-}
-
-void ReadConfiguration(Configuration& config, Console& console, const Platform& platform) {
+void ReadConfiguration(Configuration& config, Console& console, const Host& host) {
   ReadState state;
-  const Text255 path = ConfigPath(platform.Env);
+  const Text255 path = ConfigPath(host.Env);
   DosTextFile file;
-  if (const std::uint16_t error = file.Open(path.View(), platform.Env, platform.Fs); error != 0) {
+  if (const std::uint16_t error = file.Open(path.View(), host.Env, host.Fs); error != 0) {
     SetTextColor(console, kLightRed);
     WriteLine(console, " Problem Locating/Using Config File");
     ReportIoFailure(console, error);

@@ -5,18 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "config/configuration.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "screen/console.h"
 
 namespace tolvane {
 
-// The item an error message names: 1 MYZONE to 6 TOLP.
-using ConfigItem = std::uint8_t;
-
-void ReadConfiguration(Configuration& config, Console& console, const Platform& platform);
-[[noreturn]] void ReportConfigError(Console& console, ConfigItem item, std::int16_t line);
+void ReadConfiguration(Configuration& config, Console& console, const Host& host);
 // A decimal or "$"-hexadecimal number with an optional sign and leading blanks.
 [[nodiscard]] std::optional<std::int32_t> ParseNumber(const Text255& text);
 

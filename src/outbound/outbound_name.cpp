@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text.h"
+
 namespace tolvane {
 namespace {
 
@@ -20,7 +22,7 @@ bool HasAcceptedPrefix(std::string_view name) {
 }  // namespace
 
 std::uint8_t Base36Digit(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  c = UpperAscii(c);
   if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
   if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c - 'A' + 10);
   return static_cast<std::uint8_t>(c);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "config/configuration.h"
-#include "platform/dos_find.h"
+#include "dos/find.h"
 
 namespace tolvane {
 

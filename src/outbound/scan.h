@@ -1,9 +1,9 @@
 // Listing one outbound directory into the queue table.
 #pragma once
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "outbound/queue_table.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "screen/console.h"
 
 namespace tolvane {
@@ -19,6 +19,6 @@ struct ScanTarget {
 // only when the listing came to its normal end; a failed listing ends the run with exit
 // code 3, a full table with exit code 1.
 void ScanOutboundDirectory(const Text255& directory, ScanTarget target, Console& console,
-                           const Platform& platform);
+                           const Host& host);
 
 }  // namespace tolvane

@@ -36,18 +36,4 @@ class SystemClock final : public Clock {
   long long last_wait_end_ = 0;
 };
 
-// For tests: a clock that stands still and only adds up the waits asked of it.
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(LocalDateTime now = {}) : now_(now) {}
-  LocalDateTime Now() override { return now_; }
-  void SleepMs(unsigned milliseconds) override { slept_ms += milliseconds; }
-  void Set(LocalDateTime now) { now_ = now; }
-
-  unsigned long slept_ms = 0;
-
- private:
-  LocalDateTime now_;
-};
-
 }  // namespace tolvane

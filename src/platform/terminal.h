@@ -36,28 +36,4 @@ class PosixTerminal final : public Terminal {
   void DiscardInput() override;
 };
 
-// For tests: records what was written and breaks on request.
-class RecordedTerminal final : public Terminal {
- public:
-  bool OutputIsTerminal() override { return is_terminal; }
-  std::optional<TerminalSize> Size() override { return size; }
-  void WriteOut(std::string_view bytes) override { out.append(bytes); }
-  void WriteErr(std::string_view bytes) override { err.append(bytes); }
-  bool TakeBreak() override {
-    const bool was = break_pending || ++takes == break_at_take;
-    break_pending = false;
-    return was;
-  }
-  void DiscardInput() override { ++discards; }
-
-  bool is_terminal = false;
-  std::optional<TerminalSize> size;
-  std::string out;
-  std::string err;
-  bool break_pending = false;
-  int break_at_take = 0;  // when set, the take of that number sees a Ctrl-C
-  int takes = 0;
-  int discards = 0;
-};
-
 }  // namespace tolvane

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace tolvane {
 namespace {
 
@@ -38,15 +40,6 @@ Text255 DateTimeText(unsigned day, std::string_view month, unsigned year, unsign
 }
 
 }  // namespace
-
-Text255 Spaces(std::uint8_t count) {
-  return Text255(std::string(count, ' '));
-}
-
-Text255 ZeroPad2(std::uint16_t value) {
-  const std::string digits = std::to_string(value);
-  return Text255(digits.size() == 1 ? "0" + digits : digits);
-}
 
 Text255 CurrentDateTimeText(Clock& clock) {
   const LocalDateTime now = clock.Now();

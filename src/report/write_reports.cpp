@@ -6,9 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/io_failure.h"
-#include "platform/dos_path.h"
-#include "platform/dos_replace.h"
+#include "base/text.h"
+#include "dos/path.h"
+#include "dos/replace.h"
+#include "failures/failures.h"
 #include "report/date_text.h"
 
 namespace tolvane {
@@ -229,10 +230,10 @@ ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address
 }
 
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Platform& platform) {
+                  const Host& host) {
   std::string directory = config.OutDir.Str();
   if (directory.empty()) {
-    directory = CurrentDirectoryText(platform.Env, platform.Fs);
+    directory = CurrentDirectoryText(host.Env, host.Fs);
     WriteLine(console, " No Output Path Defined In Configuration File");
     WriteText(console, " Using : ");
     WriteLine(console, directory);
@@ -241,10 +242,10 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   WriteText(console, " Creating ");
   WriteText(console, directory);
   WriteLine(console, "Tolvane.A?? Files");
-  const ReportTexts reports = BuildReports(queue, config.OwnAddress, platform.Time);
+  const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
   const std::array<ReplacementFile, 2> files = {
       {{directory + "Tolvane.Asc", reports.Plain}, {directory + "Tolvane.Ans", reports.Ansi}}};
-  if (const std::uint16_t error = ReplaceFiles(files, platform.Env, platform.Fs); error != 0) {
+  if (const std::uint16_t error = ReplaceFiles(files, host.Env, host.Fs); error != 0) {
     ReportIoFailure(console, error);
   }
 }

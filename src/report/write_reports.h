@@ -6,7 +6,7 @@
 
 #include "config/configuration.h"
 #include "outbound/queue_table.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "screen/console.h"
 
 namespace tolvane {
@@ -27,6 +27,6 @@ void WriteBoxBottom(ReportTexts& reports);
 // else the current directory); a failure ends the run through ReportIoFailure with
 // the previous bulletins left as they were.
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Platform& platform);
+                  const Host& host);
 
 }  // namespace tolvane

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -128,7 +128,6 @@ void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8
   console.WindowTopLeft = {0, 0};
   console.WindowBottomRight = {static_cast<std::uint8_t>(console.Screen.Columns - 1),
                                static_cast<std::uint8_t>(rows - 1)};
-  console.SnowCheck = false;
   console.DirectWrite = true;
   console.TextAttribute = console.Screen.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
   (void)terminal.TakeBreak();  // only a Ctrl-C from now on counts

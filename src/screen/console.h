@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/desqview.h"
 #include "platform/clock.h"
-#include "platform/desqview.h"
 #include "platform/terminal.h"
 #include "screen/screen_grid.h"
 
@@ -49,7 +49,6 @@ struct Console {
   ScreenPoint Cursor;                     // 0-based screen column and row
   std::uint8_t TextAttribute = 0x07;
   bool DirectWrite = true;
-  bool SnowCheck = false;
   LineEcho Echo;
   Terminal* Term = nullptr;
   Clock* Time = nullptr;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "screen/console.h"
 
 namespace tolvane {

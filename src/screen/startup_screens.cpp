@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/date_text.h"
+#include "base/text.h"
 #include "screen/cp437.h"
 
 namespace tolvane {

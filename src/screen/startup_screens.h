@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "screen/console.h"
 #include "screen/window_stack.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "screen/console.h"
 #include "screen/screen_primitives.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_replace.h"
+#include "dos/replace.h"
 #include "platform/posix_host_fs.h"
 #include "support/bbs_system.h"
 #include "support/child_process.h"

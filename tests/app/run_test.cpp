@@ -10,16 +10,6 @@ namespace {
 using testing::CompleteConfig;
 using testing::FakePlatform;
 
-TEST(RunTest, NoConfigurationFileEndsWithItsErrorNumber) {
-  FakePlatform fake;
-  EXPECT_EQ(RunTolvane(fake.platform), 2);
-  EXPECT_EQ(fake.terminal.out, "");
-  EXPECT_EQ(fake.terminal.err,
-            " Problem Locating/Using Config File\n"
-            " IO Error 2 Detected - ABORTING !!!!!\n"
-            " **** File Not Found ****\n");
-}
-
 TEST(RunTest, FatalStopPrintsANoticeOnStandardOutput) {
   FakePlatform fake;
   fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());

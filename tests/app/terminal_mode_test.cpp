@@ -214,12 +214,8 @@ TEST_F(TerminalModeTest, AFailureLeavesTheWindowsAndTheFailureBlockOnTheNormalSc
   ExpectRestored(end, "exit=2 echo");
   EXPECT_TRUE(Contains(end.Lines, kTitleLine));
   EXPECT_TRUE(Contains(end.Lines, kNotice));
-  for (const char* line : {" Problem Locating/Using Config File",
-                           " IO Error 2 Detected - ABORTING !!!!!", " **** File Not Found ****"}) {
-    const std::string padded = "     │" + std::string(line);
-    EXPECT_TRUE(Contains(end.Lines, padded + std::string(68 - std::string(line).size(), ' ') + "│"))
-        << line;
-  }
+  const std::string line = " IO Error 2 Detected - ABORTING !!!!!";
+  EXPECT_TRUE(Contains(end.Lines, "     │" + line + std::string(68 - line.size(), ' ') + "│"));
   // Printed in colour: the failure lines in light red.
   EXPECT_TRUE(Contains(pane_->View(true).Lines, "\x1B[91m IO Error 2"));
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
 #include "support/report_text.h"

@@ -2,26 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/doubles.h"
+
 namespace tolvane {
 namespace {
 
 PackedDateTime Packed(unsigned year_field, unsigned month, unsigned day, unsigned hour,
                       unsigned minute, unsigned two_seconds = 0) {
   return year_field << 25U | month << 21U | day << 16U | hour << 11U | minute << 5U | two_seconds;
-}
-
-TEST(DateTextTest, ZeroPad2AndSpaces) {
-  struct Case {
-    std::uint16_t value;
-    std::string_view text;
-  };
-  for (const Case c : {Case{0, "00"}, Case{5, "05"}, Case{9, "09"}, Case{10, "10"}, Case{59, "59"},
-                       Case{1991, "1991"}, Case{2107, "2107"}, Case{65535, "65535"}}) {
-    EXPECT_EQ(ZeroPad2(c.value).View(), c.text);
-  }
-  EXPECT_EQ(Spaces(0).View(), "");
-  EXPECT_EQ(Spaces(3).View(), "   ");
-  EXPECT_EQ(Spaces(255).View(), std::string(255, ' '));
 }
 
 TEST(DateTextTest, PackedDateTimeTexts) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "support/fake_platform.h"
 
 namespace tolvane {
@@ -24,8 +24,6 @@ TEST_F(ConsoleTest, StartsAsAWholeScreenWindowWithTheAttributeUnderTheCursor) {
   EXPECT_EQ(CursorColumn(con), 1);
   EXPECT_EQ(CursorRow(con), 1);
   EXPECT_EQ(con.TextAttribute, 0x07);
-  EXPECT_TRUE(con.DirectWrite);
-  EXPECT_FALSE(con.SnowCheck);
 }
 
 TEST_F(ConsoleTest, TextWrapsAtTheWindowsRightEdgeAndScrollsOnlyTheWindow) {

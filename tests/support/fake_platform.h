@@ -3,14 +3,10 @@
 
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/desqview.h"
-#include "platform/display.h"
-#include "platform/environment.h"
-#include "platform/memory_host_fs.h"
-#include "platform/platform.h"
-#include "platform/terminal.h"
+#include "app/platform.h"
 #include "screen/console.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace tolvane::testing {
 
@@ -21,7 +17,7 @@ struct FakePlatform {
   RecordedTerminal terminal;
   FakeDesqview desqview;
   RecordedDisplay display;
-  Platform platform{env, fs, clock, terminal, desqview, display};
+  Platform platform{{env, fs, clock, terminal}, desqview, display};
 };
 
 // The characters of one screen row (0-based), columns [from, to).

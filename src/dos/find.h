@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "platform/environment.h"
 #include "platform/host_fs.h"
 

@@ -1,11 +1,12 @@
-#include "platform/dos_find.h"
+#include "dos/find.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "base/text.h"
+#include "dos/error.h"
+#include "dos/path.h"
 
 namespace tolvane {
 namespace {
@@ -14,10 +15,6 @@ constexpr std::size_t kBaseWidth = 8;
 constexpr std::size_t kExtensionWidth = 3;
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2107;
-
-constexpr char ToUpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 // Letters, digits, bytes from 0x80 up and the punctuation DOS allows in names.
 constexpr std::array<bool, 256> kDosNameChars = [] {
@@ -48,7 +45,7 @@ void FillMaskField(std::string_view field, char* out, std::size_t width) {
       std::fill(out + i, out + width, '?');
       return;
     }
-    out[i] = ToUpperAscii(field[i]);
+    out[i] = UpperAscii(field[i]);
   }
 }
 
@@ -100,13 +97,13 @@ bool MatchesDosMask(const DosMask& mask, std::string_view name) {
   bool base_ended = false;
   for (std::size_t i = 0; i < kBaseWidth; ++i) {
     base_ended = base_ended || i >= name.size() || name[i] == '.';
-    if (!fits(i, base_ended ? ' ' : ToUpperAscii(name[i]))) return false;
+    if (!fits(i, base_ended ? ' ' : UpperAscii(name[i]))) return false;
   }
   const std::size_t dot = name.find('.');
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   for (std::size_t i = 0; i < kExtensionWidth; ++i) {
-    if (!fits(kBaseWidth + i, i < extension.size() ? ToUpperAscii(extension[i]) : ' ')) {
+    if (!fits(kBaseWidth + i, i < extension.size() ? UpperAscii(extension[i]) : ' ')) {
       return false;
     }
   }
@@ -162,7 +159,7 @@ int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) 
   // before the 8.3 test and the copy of the name.
   if (!MatchesDosMask(mask_, host_name) || !IsDosName(host_name)) return 0;
   Text255 name;
-  for (const char c : host_name) name.Append(ToUpperAscii(c));
+  for (const char c : host_name) name.Append(UpperAscii(c));
   HostStat status;
   if (const int error = dir_->StatEntry(std::string(host_name), &status); error != 0) {
     return IsVanished(error) ? 0 : error;

@@ -1,7 +1,7 @@
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "dos/error.h"
+#include "dos/path.h"
 
 namespace tolvane {
 namespace {

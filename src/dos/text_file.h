@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/text255.h"
+#include "base/text255.h"
 #include "platform/environment.h"
 #include "platform/host_fs.h"
 

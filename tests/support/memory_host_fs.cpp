@@ -1,4 +1,4 @@
-#include "platform/memory_host_fs.h"
+#include "support/memory_host_fs.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/dos_replace.h"
+#include "dos/replace.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/memory_host_fs.h"
+#include "dos/error.h"
+#include "dos/path.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace tolvane {
 namespace {

@@ -28,24 +28,4 @@ class AbsentDesqview final : public Desqview {
   std::uint16_t ShadowBuffer(std::uint16_t segment) override { return segment; }
 };
 
-// For tests: answers what it is told and counts the questions.
-class FakeDesqview final : public Desqview {
- public:
-  DesqviewCheck InstallationCheck() override {
-    ++checks;
-    return answer;
-  }
-  std::uint16_t ShadowBuffer(std::uint16_t segment) override {
-    ++shadow_queries;
-    last_segment = segment;
-    return shadow_segment;
-  }
-
-  DesqviewCheck answer;
-  std::uint16_t shadow_segment = 0x9000;
-  int checks = 0;
-  int shadow_queries = 0;
-  std::uint16_t last_segment = 0;
-};
-
 }  // namespace tolvane

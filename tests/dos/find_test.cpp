@@ -1,4 +1,4 @@
-#include "platform/dos_find.h"
+#include "dos/find.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/memory_host_fs.h"
+#include "dos/error.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace tolvane {
 namespace {

@@ -2,31 +2,16 @@
 // new one to the bytes that bring the terminal up to date, sending only changed cells.
 // Characters go through the code page 437 table (control bytes as the PC's glyphs),
 // attributes become the terminal's 16 colours, and the escape strings come from the
-// terminal's own description.
+// terminal's own description, with every parameter filled in beforehand: drawing asks
+// nothing of terminfo.
 #pragma once
 
 #include <string>
 
+#include "platform/terminfo.h"
 #include "screen/screen_grid.h"
 
 namespace tolvane {
-
-// The terminal's capability strings (terminfo names in the comments). Parameterised
-// ones are expanded by the platform's terminfo layer.
-struct TerminalCaps {
-  std::string CursorAddress;   // cup: row %p1, column %p2, 0-based
-  std::string ExitAttributes;  // sgr0
-  std::string EnterBlink;      // blink; empty: no blinking
-  std::string Foreground;      // setaf, ANSI colour order
-  std::string Background;      // setab
-  std::string HideCursor;      // civis
-  std::string ShowCursor;      // cnorm
-  std::string EnterScreen;     // smcup: the alternate screen
-  std::string LeaveScreen;     // rmcup
-  std::string ClearScreen;     // clear
-  std::string Bell;            // bel
-  int Colours = 0;             // colours the terminal has; 0: draw without colour
-};
 
 struct ShownScreen {
   ScreenGrid Grid;

@@ -3,8 +3,6 @@
 // code. Only the entry routine turns it into the end of the process.
 #pragma once
 
-#include <cstdint>
-
 namespace tolvane {
 
 struct RunEnd {
@@ -19,6 +17,11 @@ struct RunEnd {
 }
 [[noreturn]] inline void FatalStop(int exit_code) {
   throw RunEnd{exit_code, true};
+}
+
+// What the caller of the process sees of an exit code.
+[[nodiscard]] constexpr int ProcessExitStatus(int exit_code) {
+  return exit_code & 0xFF;
 }
 
 }  // namespace tolvane

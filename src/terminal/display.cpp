@@ -1,4 +1,4 @@
-#include "platform/display.h"
+#include "terminal/display.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@ namespace tolvane {
 
 bool TerminfoDisplay::Open(bool colour) {
   if (open_) return true;
-  auto caps = LoadTerminalCaps(colour);
+  auto caps = LoadTerminalCaps(colour, ScreenGrid::kColumns, ScreenGrid::kMaxRows);
   if (!caps) return false;
   caps_ = std::move(*caps);
   shown_.reset();

@@ -5,14 +5,11 @@
 
 #include <termios.h>
 
-#include <cstdint>
-#include <functional>
 #include <optional>
-#include <vector>
 
 #include "platform/terminal.h"
 #include "screen/console.h"
-#include "screen/render.h"
+#include "terminal/render.h"
 
 namespace tolvane {
 
@@ -46,38 +43,6 @@ class TerminfoDisplay final : public Display {
   std::optional<ShownScreen> shown_;
   std::optional<struct termios> saved_settings_;
   bool open_ = false;
-};
-
-// For tests: keeps every frame it is shown and what it was closed with.
-class RecordedDisplay final : public Display {
- public:
-  bool Open(bool colour) override {
-    ++opens;
-    opened_colour = colour;
-    is_open = can_open;
-    return can_open;
-  }
-  void Present(const ScreenGrid& grid, ScreenPoint cursor) override {
-    frames.push_back(ShownScreen{grid, cursor});
-    if (after_present) after_present(frames.size());
-  }
-  void Beep() override { ++beeps; }
-  void Close(const ScreenGrid* keep) override {
-    if (!is_open) return;
-    is_open = false;
-    ++closes;
-    if (keep != nullptr) kept = *keep;
-  }
-
-  bool can_open = true;
-  bool is_open = false;
-  int opens = 0;
-  int closes = 0;
-  int beeps = 0;
-  bool opened_colour = false;
-  std::vector<ShownScreen> frames;
-  std::optional<ScreenGrid> kept;
-  std::function<void(std::size_t frame)> after_present;  // e.g. to press Ctrl-C
 };
 
 }  // namespace tolvane

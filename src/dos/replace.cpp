@@ -1,11 +1,11 @@
-#include "platform/dos_replace.h"
+#include "dos/replace.h"
 
 #include <cerrno>
 #include <memory>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "dos/error.h"
+#include "dos/path.h"
 
 namespace tolvane {
 namespace {

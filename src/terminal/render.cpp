@@ -1,34 +1,23 @@
-#include "screen/render.h"
+#include "terminal/render.h"
 
-#include "platform/terminfo.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
 
 constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr int kBrightBit = 8;
 
 // What a cell's attribute looks like on this terminal: without colour only blink shows.
 int Look(std::uint8_t attr, const TerminalCaps& caps) {
-  return caps.Colours > 0 ? attr : attr & kBlinkBit;
-}
-
-std::string ForegroundText(int pc_colour, const TerminalCaps& caps) {
-  const int ansi = AnsiColour(pc_colour & 7);
-  if ((pc_colour & kBrightBit) == 0) return ExpandCapability(caps.Foreground, ansi);
-  if (caps.Colours >= 16) return ExpandCapability(caps.Foreground, ansi + 8);
-  // Eight-colour descriptions have no bright colours; the aixterm codes are understood
-  // by every terminal that has colour at all.
-  return "\x1B[" + std::to_string(90 + ansi) + "m";
+  return caps.Colour ? attr : attr & kBlinkBit;
 }
 
 std::string AttributeText(std::uint8_t attr, const TerminalCaps& caps) {
   std::string text = caps.ExitAttributes;
   if ((attr & kBlinkBit) != 0) text += caps.EnterBlink;
-  if (caps.Colours > 0) {
-    text += ForegroundText(attr & 0x0F, caps);
-    text += ExpandCapability(caps.Background, AnsiColour((attr >> 4) & 7));
+  if (caps.Colour) {
+    text += caps.Foreground.at(static_cast<std::size_t>(AnsiColour(attr & 0x0F)));
+    text += caps.Background.at(static_cast<std::size_t>(AnsiColour((attr >> 4) & 7)));
   }
   return text;
 }
@@ -62,8 +51,12 @@ bool SameShape(const ScreenGrid& a, const ScreenGrid& b) {
   return a.Columns == b.Columns && a.Rows == b.Rows;
 }
 
-std::string MoveTo(int column, int row, const TerminalCaps& caps) {
-  return ExpandCapability(caps.CursorAddress, row, column);
+const std::string& MoveTo(int column, int row, const TerminalCaps& caps) {
+  static const std::string kNowhere;
+  if (column >= caps.Columns) return kNowhere;
+  const std::size_t index = static_cast<std::size_t>(row) * static_cast<std::size_t>(caps.Columns) +
+                            static_cast<std::size_t>(column);
+  return index < caps.CursorAddress.size() ? caps.CursorAddress[index] : kNowhere;
 }
 
 bool IsBlank(const Cell& cell) {

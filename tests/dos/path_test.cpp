@@ -1,12 +1,13 @@
-#include "platform/dos_path.h"
+#include "dos/path.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "platform/dos_error.h"
-#include "platform/memory_host_fs.h"
-#include "platform/text_file.h"
+#include "dos/error.h"
+#include "dos/text_file.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace tolvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_host_fs.h"
+#include "support/doubles.h"
+#include "support/memory_host_fs.h"
 
 namespace tolvane {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/io_failure.h"
+#include "failures/failures.h"
 
 #include <gtest/gtest.h>
 
-#include "app/run_end.h"
+#include "base/run_end.h"
 #include "support/fake_platform.h"
 
 namespace tolvane {

@@ -1,4 +1,4 @@
-#include "screen/render.h"
+#include "terminal/render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,26 @@
 namespace tolvane {
 namespace {
 
-// Capability strings that expand to readable tokens, so the bytes can be read in full.
-TerminalCaps TokenCaps(int colours = 16) {
+// Escape strings as readable tokens, so the bytes can be read in full.
+TerminalCaps TokenCaps(bool colour = true) {
   TerminalCaps caps;
-  caps.CursorAddress = "<%p1%d,%p2%d>";
+  caps.Columns = 3;
+  for (int row = 0; row < 2; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      caps.CursorAddress.push_back("<" + std::to_string(row) + "," + std::to_string(col) + ">");
+    }
+  }
   caps.ExitAttributes = "<0>";
   caps.EnterBlink = "<5>";
-  caps.Foreground = "<f%p1%d>";
-  caps.Background = "<b%p1%d>";
   caps.HideCursor = "<h>";
   caps.ShowCursor = "<s>";
-  caps.Colours = colours;
+  caps.Colour = colour;
+  for (std::size_t i = 0; i < caps.Foreground.size(); ++i) {
+    caps.Foreground.at(i) = "<f" + std::to_string(i) + ">";
+  }
+  for (std::size_t i = 0; i < caps.Background.size(); ++i) {
+    caps.Background.at(i) = "<b" + std::to_string(i) + ">";
+  }
   return caps;
 }
 
@@ -37,7 +46,7 @@ TEST(RenderTest, TheFirstFrameDrawsEveryCellAndPlacesTheCursor) {
   EXPECT_EQ(RenderScreen(nullptr, TinyScreen(), TokenCaps()),
             "<h><0,0><0><f11><b4>A<0><f7><b0>  <1,0>  <0><5><f9><b0>\u2554<0><1,1><s>");
   // Without colour only blinking shows.
-  EXPECT_EQ(RenderScreen(nullptr, TinyScreen(), TokenCaps(0)),
+  EXPECT_EQ(RenderScreen(nullptr, TinyScreen(), TokenCaps(false)),
             "<h><0,0><0>A  <1,0>  <0><5>\u2554<0><1,1><s>");
 }
 
@@ -61,8 +70,6 @@ TEST(RenderTest, AnAttributeChangeAloneRedrawsTheCell) {
   ShownScreen after = before;
   after.Grid.At(0, 0).Attr = 0x4E;
   EXPECT_EQ(RenderScreen(&before, after, TokenCaps()), "<h><0,0><0><f11><b1>A<0><1,1><s>");
-  // Eight-colour terminals get bright colours as the 90-97 codes.
-  EXPECT_EQ(RenderScreen(&before, after, TokenCaps(8)), "<h><0,0><0>\x1B[93m<b1>A<0><1,1><s>");
 }
 
 TEST(RenderTest, ControlBytesAndBoxCharactersBecomeTheirGlyphs) {
@@ -93,7 +100,7 @@ TEST(RenderTest, LinesForTheNormalScreenLeaveOutTrailingBlanks) {
   grid.At(1, 2) = Cell{'x', 0x0C};
   EXPECT_EQ(RenderLines(grid, TokenCaps()),
             "<0><f10><b0>\u250C\u2510<0>\r\n\r\n<0><f7><b0> <0><f9><b0>x<0>\r\n");
-  EXPECT_EQ(RenderLines(grid, TokenCaps(0)), "<0>\u250C\u2510<0>\r\n\r\n<0> x<0>\r\n");
+  EXPECT_EQ(RenderLines(grid, TokenCaps(false)), "<0>\u250C\u2510<0>\r\n\r\n<0> x<0>\r\n");
 }
 
 TEST(RenderTest, PcColoursMapToTheTerminalsOrder) {

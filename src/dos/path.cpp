@@ -1,25 +1,14 @@
-#include "platform/dos_path.h"
+#include "dos/path.h"
 
 #include <cerrno>
 #include <optional>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "base/text.h"
+#include "dos/error.h"
 
 namespace tolvane {
 namespace {
-
-constexpr char ToUpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view TrimTrailingBlanks(std::string_view name) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
@@ -56,7 +45,7 @@ int FindIgnoringCase(HostFs& fs, const std::string& base, std::string_view wante
   while (true) {
     if (const int error = dir->Next(&name, &at_end); error != 0) return error;
     if (at_end) return 0;
-    if (EqualIgnoringCase(name, wanted) && (!match->has_value() || name < **match)) {
+    if (EqualIgnoringAsciiCase(name, wanted) && (!match->has_value() || name < **match)) {
       *match = std::string(name);
     }
   }
@@ -102,7 +91,7 @@ bool StartingPoint(std::string_view dos_path, const Environment& env, std::strin
 }  // namespace
 
 std::string DriveVariable(char letter) {
-  return std::string("TOLVANE_DRIVE_") + ToUpperAscii(letter);
+  return std::string("TOLVANE_DRIVE_") + UpperAscii(letter);
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, HostFs& fs) {

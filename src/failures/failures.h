@@ -1,0 +1,54 @@
+// Every failure that ends a run, with its message and exit code, in one place. Each
+// writes its message on the console (light red, then white) and unwinds to the entry
+// routine with a RunEnd; none returns.
+//
+//   exit code                 failure                                   here
+//   1                         configuration error                       ReportConfigError
+//   1                         the queue table is full                   ReportTableFull
+//   3                         an outbound directory cannot be listed    ReportListingFailure
+//   the DOS error number      a file operation failed                   ReportIoFailure
+//   the number (100, 101)     the configuration's end test or close     FatalStopNotice
+//   203                       out of memory                             FatalStopNotice
+//
+// Ctrl-C (255) is acted on by the console at its next write; SIGTERM and SIGHUP end the
+// process from their signal handlers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/console.h"
+
+namespace tolvane {
+
+inline constexpr int kConfigErrorExitCode = 1;
+inline constexpr int kTableFullExitCode = 1;
+inline constexpr int kListingFailedExitCode = 3;
+inline constexpr int kOutOfMemoryExitCode = 203;
+
+// The message for a DOS error number, empty when it has none.
+[[nodiscard]] std::string_view IoFailureText(std::uint16_t code);
+// The two-line block " IO Error <n> Detected - ABORTING !!!!!" and " **** <text> ****";
+// the exit code is the number (its low 8 bits reach the caller).
+[[noreturn]] void ReportIoFailure(Console& console, std::uint16_t code);
+
+// The item a configuration error names: 1 MYZONE to 6 TOLP.
+using ConfigItem = std::uint8_t;
+// " Error In Config File At Line No: <line> - Item : <item>"; line 0 when a required
+// item is missing after the whole file.
+[[noreturn]] void ReportConfigError(Console& console, ConfigItem item, std::int16_t line);
+
+// The one failure that leaves the colour light cyan.
+[[noreturn]] void ReportTableFull(Console& console);
+
+// The message of a failed listing, empty for a result that has none.
+[[nodiscard]] std::string_view ListingFailureText(std::uint16_t result);
+// " Path Not Found" is followed by the directory text, as the listing was asked for it.
+[[noreturn]] void ReportListingFailure(Console& console, std::uint16_t result,
+                                       std::string_view directory);
+
+// The one line, outside the console, for a failure that has no message of its own.
+[[nodiscard]] std::string FatalStopNotice(int exit_code);
+
+}  // namespace tolvane
