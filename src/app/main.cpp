@@ -7,8 +7,8 @@
 #include "terminal/display.h"
 
 int main() {
-  tolvane::InstallBreakHandler();
-  tolvane::IgnoreFileSizeSignal();
+  // Before anything else: a signal at any later moment finds its handler.
+  tolvane::InstallSignalHandlers();
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;

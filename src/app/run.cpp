@@ -58,9 +58,16 @@ void ReportFatalStop(const Platform& platform, int code) {
   platform.Term.WriteOut(FatalStopNotice(code));
 }
 
-}  // namespace
+// Memory has run out: the terminal is given back without drawing anything more, and the
+// notice goes out without a copy.
+int EndWithoutMemory(RunState* run, const Platform& platform) {
+  platform.Video.Close(nullptr);
+  if (run != nullptr) run->Screen.Presenter = nullptr;
+  platform.Term.WriteOut(kOutOfMemoryNotice);
+  return kOutOfMemoryExitCode;
+}
 
-int RunTolvane(const Platform& platform, RunState& run) {
+int RunToEnd(const Platform& platform, RunState& run) {
   try {
     StartScreen(run, platform);
     RunSequence(run, platform);
@@ -72,15 +79,26 @@ int RunTolvane(const Platform& platform, RunState& run) {
     FlushLineEcho(run.Screen);
     if (end.FatalStop) ReportFatalStop(platform, end.ExitCode);
     return ProcessExitStatus(end.ExitCode);
+  }
+}
+
+}  // namespace
+
+int RunTolvane(const Platform& platform, RunState& run) {
+  try {
+    return RunToEnd(platform, run);
   } catch (const std::bad_alloc&) {
-    EndScreen(run, platform, true);
-    ReportFatalStop(platform, kOutOfMemoryExitCode);
-    return kOutOfMemoryExitCode;
+    return EndWithoutMemory(&run, platform);
   }
 }
 
 int RunTolvane(const Platform& platform) {
-  auto run = std::make_unique<RunState>();
+  std::unique_ptr<RunState> run;
+  try {
+    run = std::make_unique<RunState>();
+  } catch (const std::bad_alloc&) {
+    return EndWithoutMemory(nullptr, platform);
+  }
   return RunTolvane(platform, *run);
 }
 

@@ -170,7 +170,10 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
     }
     state.LineNumber = static_cast<std::int16_t>(state.LineNumber + 1);
     TakeLine(line, config, console, state);
-    if (const std::uint16_t error = file.AtEnd(&at_end); error != 0) FatalStop(error);
+    if (const std::uint16_t error = file.AtEnd(&at_end); error != 0) {
+      CheckBreak(console);  // a read that Ctrl-C cut short
+      FatalStop(error);
+    }
   } while (!at_end);
   if (const std::uint16_t error = file.Close(); error != 0) FatalStop(error);
   CheckRequiredItems(config, console, state);

@@ -45,6 +45,8 @@ std::string_view IoFailureText(std::uint16_t code) {
 }
 
 void ReportIoFailure(Console& console, std::uint16_t code) {
+  // A host call that Ctrl-C cut short fails too; the break is what the user asked for.
+  CheckBreak(console);
   SetTextColor(console, kLightRed);
   WriteText(console, " IO Error ");
   WriteNumber(console, code);
@@ -96,6 +98,7 @@ std::string_view ListingFailureText(std::uint16_t result) {
 }
 
 void ReportListingFailure(Console& console, std::uint16_t result, std::string_view directory) {
+  CheckBreak(console);
   SetTextColor(console, kLightRed);
   if (const std::string_view text = ListingFailureText(result); !text.empty()) {
     WriteText(console, text);

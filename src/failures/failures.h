@@ -8,7 +8,7 @@
 //   3                         an outbound directory cannot be listed    ReportListingFailure
 //   the DOS error number      a file operation failed                   ReportIoFailure
 //   the number (100, 101)     the configuration's end test or close     FatalStopNotice
-//   203                       out of memory                             FatalStopNotice
+//   203                       out of memory                             kOutOfMemoryNotice
 //
 // Ctrl-C (255) is acted on by the console at its next write; SIGTERM and SIGHUP end the
 // process from their signal handlers.
@@ -50,5 +50,7 @@ using ConfigItem = std::uint8_t;
 
 // The one line, outside the console, for a failure that has no message of its own.
 [[nodiscard]] std::string FatalStopNotice(int exit_code);
+// The same for running out of memory, ready made: it must go out without allocating.
+inline constexpr std::string_view kOutOfMemoryNotice = "Tolvane: fatal error 203\n";
 
 }  // namespace tolvane

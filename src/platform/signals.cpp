@@ -23,9 +23,16 @@ std::size_t resume_length = 0;                    // NOLINT
 bool resume_settings = false;                     // NOLINT
 struct termios resume_termios {};                 // NOLINT
 
-constexpr std::array<int, 2> kEndSignals = {SIGTERM, SIGHUP};
-constexpr std::array<int, 6> kCrashSignals = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalExitBase = 128;
+// The signals whose default action ends the process, but SIGINT (Ctrl-C), SIGPIPE and
+// SIGXFSZ (ignored), and the real-time ones, which are added where they are used.
+constexpr std::array<int, 19> kEndingSignals = {
+    SIGHUP,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS};
+
+void AddEndingSignals(sigset_t* set) {
+  for (const int signal : kEndingSignals) sigaddset(set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(set, signal);
+}
 
 extern "C" void OnBreak(int /*signal*/) {
   break_requested = 1;
@@ -47,21 +54,22 @@ void GiveTerminalBack() {
   if (restore_settings != 0) ::tcsetattr(STDOUT_FILENO, TCSANOW, &restore_termios);
 }
 
-void RestoreTerminalNow() {
-  if (restore_armed == 0) return;
-  restore_armed = 0;
-  GiveTerminalBack();
-}
-
-extern "C" void OnEndSignal(int signal) {
-  RestoreTerminalNow();
-  ::_exit(kSignalExitBase + signal);
-}
-
-// Installed with SA_RESETHAND: the raised signal meets the default action.
-extern "C" void OnCrashSignal(int signal) {
+// Installed with SA_RESETHAND: the signal, raised again, meets its default action as
+// soon as this handler returns.
+extern "C" void OnEndingSignal(int signal) {
   RestoreTerminalNow();
   (void)std::raise(signal);
+}
+
+// Installs `handler` unless the program was started with the signal ignored.
+void InstallUnlessIgnored(int signal, void (*handler)(int), int flags, const sigset_t* mask) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = *mask;
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
@@ -102,24 +110,36 @@ extern "C" void OnStop(int /*signal*/) {
 }
 
 void InstallStopHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+  sigset_t mask;
+  sigemptyset(&mask);
+  AddEndingSignals(&mask);
   // Interrupted system calls go on by themselves; a wait is cut short and resumed.
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
+  InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART, &mask);
+}
+
+void InstallEndingHandlers() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  // One ending signal at a time: the terminal is given back once.
+  AddEndingSignals(&mask);
+  sigaddset(&mask, SIGTSTP);
+  for (const int signal : kEndingSignals) {
+    InstallUnlessIgnored(signal, OnEndingSignal, SA_RESETHAND, &mask);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    InstallUnlessIgnored(signal, OnEndingSignal, SA_RESETHAND, &mask);
+  }
 }
 
 }  // namespace
 
-void InstallBreakHandler() {
+void InstallSignalHandlers() {
   // No SA_RESTART: a blocking read returns so the break is seen.
   Install(SIGINT, OnBreak, 0);
-}
-
-void IgnoreFileSizeSignal() {
+  Install(SIGPIPE, SIG_IGN, 0);
   Install(SIGXFSZ, SIG_IGN, 0);
+  InstallEndingHandlers();
+  InstallStopHandler();
 }
 
 bool BreakRequested() {
@@ -154,14 +174,10 @@ void DisarmTerminalRestore() {
   restore_armed = 0;
 }
 
-void InstallEndSignalHandlers() {
-  for (const int signal : kEndSignals) Install(signal, OnEndSignal, 0);
-  for (const int signal : kCrashSignals) Install(signal, OnCrashSignal, SA_RESETHAND);
-  // A stop signal that the shell told this program to ignore stays ignored.
-  struct sigaction current {};
-  if (sigaction(SIGTSTP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-    InstallStopHandler();
-  }
+void RestoreTerminalNow() {
+  if (restore_armed == 0) return;
+  restore_armed = 0;
+  GiveTerminalBack();
 }
 
 bool TakeRedrawRequest() {
@@ -173,8 +189,7 @@ bool TakeRedrawRequest() {
 EndSignalsHeld::EndSignalsHeld() {
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal : kEndSignals) sigaddset(&held, signal);
-  sigaddset(&held, SIGQUIT);
+  AddEndingSignals(&held);
   sigaddset(&held, SIGTSTP);
   sigprocmask(SIG_BLOCK, &held, &previous_);  // NOLINT(concurrency-mt-unsafe): one thread
 }

@@ -112,7 +112,12 @@ void PutConsoleText(Console& c, std::string_view text) {
 void ActOnBreak(Console& c) {
   if (c.Term == nullptr || !c.Term->TakeBreak()) return;
   c.Term->DiscardInput();
-  if (c.Presenter == nullptr) c.Echo.Enabled = true;  // line mode: the "^C" line is always shown
+  if (c.Presenter == nullptr) {
+    // Line mode: the text written so far stays a line of its own, where it belongs, and
+    // "^C" is always shown, as a line on standard error.
+    FlushLineEcho(c);
+    c.Echo.Enabled = true;
+  }
   c.Echo.ToError = true;
   PutConsoleText(c, "^C\r\n");
   c.Echo.ToError = false;
@@ -130,7 +135,8 @@ void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8
                                static_cast<std::uint8_t>(rows - 1)};
   console.DirectWrite = true;
   console.TextAttribute = console.Screen.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
-  (void)terminal.TakeBreak();  // only a Ctrl-C from now on counts
+  // A Ctrl-C pressed since the program started is not forgotten: the first write acts on
+  // it.
 }
 
 void WriteText(Console& console, std::string_view text) {
@@ -138,8 +144,17 @@ void WriteText(Console& console, std::string_view text) {
   ActOnBreak(console);
 }
 
+void CheckBreak(Console& console) {
+  ActOnBreak(console);
+}
+
+// In terminal mode the screen is shown after every console line: a run on a slow disk
+// or a large outbound shows its progress as it goes. The renderer sends only the cells
+// that changed, so a line costs a few hundred bytes.
 void WriteLineEnd(Console& console) {
-  WriteText(console, "\r\n");
+  PutConsoleText(console, "\r\n");
+  if (console.Presenter != nullptr) console.Presenter->Present(console.Screen, console.Cursor);
+  ActOnBreak(console);
 }
 
 void WriteNumber(Console& console, std::int32_t value) {

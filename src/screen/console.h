@@ -61,10 +61,14 @@ void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8
 
 // Each write may end the run with exit code 255 when Ctrl-C is pending (throws RunEnd).
 void WriteText(Console& console, std::string_view text);
+// Also shows the screen in terminal mode.
 void WriteLineEnd(Console& console);
 void WriteNumber(Console& console, std::int32_t value);
 // A text and a line end.
 void WriteLine(Console& console, std::string_view text);
+// Acts on a pending Ctrl-C as a write would ("^C", exit code 255), without writing. For a
+// failure that an interrupted host call may have caused: the break is then what is shown.
+void CheckBreak(Console& console);
 
 // The current text window is a rectangle that lies on the screen. A frame narrower or lower
 // than 3 cells leaves an empty or inverted window; console writes into it store nothing.

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <new>
+
 #include "platform/signals.h"
 #include "platform/terminfo.h"
 
@@ -14,17 +16,19 @@ bool TerminfoDisplay::Open(bool colour) {
   caps_ = std::move(*caps);
   shown_.reset();
   saved_settings_.reset();
+  // A signal that ends the run finds the terminal either untouched or taken over and armed
+  // to be given back, never in between.
+  const EndSignalsHeld held;
   struct termios settings {};
   const bool has_settings = ::tcgetattr(STDOUT_FILENO, &settings) == 0;
+  if (has_settings) saved_settings_ = settings;
+  ArmTerminalRestore(RestoreBytes(), saved_settings_ ? &*saved_settings_ : nullptr);
   if (has_settings) {
-    saved_settings_ = settings;
     // Typed keys would otherwise be echoed into the drawn screen.
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     ::tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
   }
   ArmTerminalResume(caps_.EnterScreen + caps_.ClearScreen, has_settings ? &settings : nullptr);
-  ArmTerminalRestore(RestoreBytes(), saved_settings_ ? &*saved_settings_ : nullptr);
-  InstallEndSignalHandlers();
   open_ = true;
   terminal_.WriteOut(caps_.EnterScreen + caps_.ClearScreen);
   return true;
@@ -48,11 +52,16 @@ void TerminfoDisplay::Close(const ScreenGrid* keep) {
   if (!open_) return;
   const EndSignalsHeld held;
   open_ = false;
-  DisarmTerminalRestore();
-  std::string bytes = RestoreBytes();
-  if (keep != nullptr) bytes += RenderLines(*keep, caps_);
-  terminal_.WriteOut(bytes);
-  if (saved_settings_) ::tcsetattr(STDOUT_FILENO, TCSANOW, &*saved_settings_);
+  try {
+    std::string bytes = RestoreBytes();
+    if (keep != nullptr) bytes += RenderLines(*keep, caps_);
+    DisarmTerminalRestore();
+    terminal_.WriteOut(bytes);
+    if (saved_settings_) ::tcsetattr(STDOUT_FILENO, TCSANOW, &*saved_settings_);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the bytes armed for the signal handlers give it back as well.
+    RestoreTerminalNow();
+  }
 }
 
 std::string TerminfoDisplay::RestoreBytes() const {

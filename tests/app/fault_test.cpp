@@ -100,6 +100,7 @@ class FaultTest : public ::testing::Test {
     std::size_t Lookup = 0;       // the first look for the configuration file
     std::size_t FirstCreate = 0;  // the first temporary bulletin is created
     std::size_t LastConsole = 0;  // the last console line goes out
+    std::size_t FirstRename = 0;  // the first bulletin is put in place
   };
   Landmarks TraceWholeRun() {
     std::vector<SystemCall> calls;
@@ -125,6 +126,10 @@ class FaultTest : public ::testing::Test {
     marks.FirstCreate = index_of([](const SystemCall& call) {
       return call.Number == SYS_openat && (call.Args[2] & O_CREAT) != 0 &&
              (call.Args[2] & O_EXCL) != 0;
+    });
+    marks.FirstRename = index_of([](const SystemCall& call) {
+      return call.Number == SYS_rename || call.Number == SYS_renameat ||
+             call.Number == SYS_renameat2;
     });
     for (const SystemCall& call : calls) {
       if (call.Number == SYS_write && (call.Args[0] == 1 || call.Args[0] == 2)) {
@@ -279,33 +284,34 @@ TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
   EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
 }
 
-TEST_F(FaultTest, CtrlCAtAnySystemCallEndsTheRunAtItsNextConsoleLine) {
+TEST_F(FaultTest, CtrlCAtAnySystemCallBeforeTheBulletinsAreInPlaceEndsTheRun) {
   if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
   LearnNewBulletins();
   const Landmarks marks = TraceWholeRun();
-  // From the configuration lookup on (the console watches for Ctrl-C from its start,
-  // just before), every third call, and every call around the last console line.
+  // From just after the Ctrl-C handler is installed, every third call, and every call
+  // from the last console line to the bulletins' renames.
   std::vector<std::size_t> moments;
-  for (std::size_t at = marks.Lookup; at < marks.Calls; ++at) {
-    if ((at - marks.Lookup) % 3 == 0 ||
-        (at + 2 >= marks.LastConsole && at <= marks.LastConsole + 2)) {
+  for (std::size_t at = marks.MainStart + 1; at < marks.Calls; ++at) {
+    if ((at - marks.MainStart) % 3 == 1 ||
+        (at + 2 >= marks.LastConsole && at <= marks.FirstRename + 2)) {
       moments.push_back(at);
     }
   }
   for (const std::size_t at : moments) {
     const ChildResult result = testing::RunChildTraced(
         Command(), [&](const SystemCall& call) { return call.Index == at ? SIGINT : 0; });
-    if (at <= marks.LastConsole) {
-      EXPECT_EQ(result.ExitCode, 255) << "system call " << at;
-      EXPECT_TRUE(result.Err.ends_with("^C\n")) << "system call " << at << ": " << result.Err;
-      EXPECT_EQ(result.Out.find("^C"), std::string::npos) << "system call " << at;
-      ExpectPreviousBulletinsAlone("system call " + std::to_string(at));
+    const std::string when = "system call " + std::to_string(at);
+    if (at < marks.FirstRename) {
+      EXPECT_EQ(result.ExitCode, 255) << when;
+      EXPECT_TRUE(result.Err.ends_with("^C\n")) << when << ": " << result.Err;
+      EXPECT_EQ(result.Out.find("^C"), std::string::npos) << when;
+      ExpectPreviousBulletinsAlone(when);
     } else {
-      // Nothing is written to the console after the bulletins: the run completes.
-      EXPECT_EQ(result.ExitCode, 0) << "system call " << at;
-      EXPECT_EQ(result.Err, "") << "system call " << at;
-      EXPECT_TRUE(IsNewPlain(Plain()) && IsNewAnsi(Ansi())) << "system call " << at;
-      EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+      // Once the first bulletin is in place, the second follows: the two always match.
+      EXPECT_EQ(result.ExitCode, 0) << when;
+      EXPECT_EQ(result.Err, "") << when;
+      EXPECT_TRUE(IsNewPlain(Plain()) && IsNewAnsi(Ansi())) << when;
+      EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << when;
       PutPreviousBulletins();
     }
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "support/fake_platform.h"
@@ -74,8 +75,7 @@ TEST_F(TerminalRunTest, AFailureLeavesTheWindowsAndItsMessagesOnTheScreen) {
   EXPECT_EQ(GridRow(kept, 1, 11, 12), "\xFE");
   EXPECT_EQ(GridRow(kept, 19, 6, 43), " IO Error 2 Detected - ABORTING !!!!!");
   EXPECT_EQ(kept.At(7, 19).Attr, 0x0C);
-  // The logo frames, then the final screen; nothing goes out as lines.
-  EXPECT_EQ(fake.display.frames.size(), 10U);
+  // The final screen is the last one shown; nothing goes out as lines.
   EXPECT_EQ(fake.display.frames.back().Grid, kept);
   EXPECT_EQ(fake.clock.slept_ms, 900U);
   EXPECT_EQ(fake.terminal.out, "");
@@ -98,16 +98,47 @@ TEST_F(TerminalRunTest, ANormalEndClosesTheWindowsAndLeavesNothingBehind) {
   EXPECT_EQ(fake.terminal.out, "");
 }
 
+TEST_F(TerminalRunTest, EachConsoleLineIsShownAsSoonAsItIsWritten) {
+  fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());
+  fake.fs.AddFile("/bbs/DB/OUT/N-00206Y.064", "x");
+  fake.fs.AddDirectory("/bbs/DB/PKT");
+  fake.fs.AddDirectory("/bbs/BBS");
+  fake.env.Set("TOLVANE_DRIVE_C", "/bbs");
+  EXPECT_EQ(RunTolvane(fake.platform, run), 0);
+  // Each line, as it is written, is on the screen before the next one is: the message
+  // window's row just above the cursor shows it in a frame of its own.
+  std::vector<std::string> shown;
+  for (const ShownScreen& frame : fake.display.frames) {
+    const int row = frame.Cursor.Row - 1;
+    if (frame.Cursor.Column != 6 || row < 17 || row > 22) continue;
+    std::string line = GridRow(frame.Grid, row, 6, 74);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (shown.empty() || shown.back() != line) shown.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      " Reading Configuration File : TOLVANE.CFG",
+      " Scanning Xmail Outbound Directory",
+      " Scanning Netmail Packets Outbound Directory",
+      " No Outbounds In Directory C:\\DB\\PKT\\",
+      " 1 Packet/Xmail Queue Entrie(s) Found",
+      " Sorting Queue Entries",
+      " Compressing Queue Array",
+      " Creating C:\\BBS\\Tolvane.A?? Files"};
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
+  }
+}
+
 TEST_F(TerminalRunTest, CtrlCDuringTheLogoEndsWith255AndKeepsTheScreen) {
-  fake.display.after_present = [this](std::size_t frame) {
-    if (frame == 3) fake.terminal.break_pending = true;
+  fake.clock.after_sleep = [this] {
+    if (fake.clock.slept_ms == 300) fake.terminal.break_pending = true;
   };
   EXPECT_EQ(RunTolvane(fake.platform, run), 255);
   ASSERT_TRUE(fake.display.kept.has_value());
   // The fourth logo line was written, then "^C" and a line end.
   const std::string line = LogoLines()[3].Str() + "^C";
   EXPECT_EQ(GridRow(*fake.display.kept, 12, 6, 6 + static_cast<int>(line.size())), line);
-  EXPECT_EQ(fake.display.frames.size(), 4U);
+  EXPECT_EQ(fake.clock.slept_ms, 300U);
   EXPECT_EQ(fake.terminal.err, "");
 }
 

@@ -21,8 +21,7 @@ TEST(RunTest, FatalStopPrintsANoticeOnStandardOutput) {
 TEST(RunTest, BreakDuringTheRunEndsWith255) {
   FakePlatform fake;
   fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());
-  // Take 1 is the start-up's, which forgets earlier presses; take 2 follows the first
-  // write, in the title bar, before the line-mode echo begins.
+  // Take 2 follows the second write, in the title bar, before the line-mode echo begins.
   fake.terminal.break_at_take = 2;
   EXPECT_EQ(RunTolvane(fake.platform), 255);
   EXPECT_EQ(fake.terminal.err, "^C\n");

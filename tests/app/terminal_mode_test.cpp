@@ -1,6 +1,7 @@
 // The program itself on a real terminal: tmux gives it an 80 x 25 pane, headless.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -316,12 +318,34 @@ TEST_F(TerminalModeTest, CtrlZGivesTheTerminalBackAndContinuingDrawsTheScreenAga
   EXPECT_EQ(end.Lines[0], "before-marker");
 }
 
+TEST_F(TerminalModeTest, TheProgressIsOnTheScreenWhileADirectoryIsRead) {
+  RunComplete();
+  ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
+  const pid_t pid = pane_->ProgramPid();
+  ASSERT_GT(pid, 0);
+  // The listing of the Xmail outbound directory is held up as on a slow disk.
+  std::optional<PaneView> held;
+  if (!testing::HoldAtSystemCall(pid, SYS_getdents64, [&] {
+        held = pane_->WaitFor([](const PaneView& v) {
+          return Contains(v.Lines, " Scanning Xmail Outbound Directory");
+        });
+      })) {
+    GTEST_SKIP() << "the program cannot be traced here";
+  }
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(held->AlternateScreen);
+  EXPECT_TRUE(Contains(held->Lines, " Reading Configuration File : "));
+  EXPECT_TRUE(Contains(held->Lines, " Scanning Xmail Outbound Directory"));
+  ExpectRestored(pane_->WaitForEnd(), "exit=0 echo");
+}
+
 TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
   struct Case {
     int signal;
-    const char* exit_line;  // a crash signal kills the program: the shell adds 128 itself
+    const char* exit_line;  // the signal ends the program: the shell adds 128 itself
   };
   for (const Case c : {Case{SIGTERM, "exit=143 echo"}, Case{SIGHUP, "exit=129 echo"},
+                       Case{SIGUSR1, "exit=138 echo"}, Case{SIGALRM, "exit=142 echo"},
                        Case{SIGSEGV, "exit=139 echo"}}) {
     pane_ = std::make_unique<TmuxPane>();
     RunComplete();

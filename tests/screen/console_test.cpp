@@ -144,10 +144,12 @@ TEST_F(ConsoleTest, BreakEndsTheRunAfterTheWriteWithCaretC) {
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.ExitCode, 255);
   }
+  // On the screen "^C" follows the text; as lines, the text stays where it belongs and
+  // "^C" is a line of its own on standard error.
   EXPECT_EQ(RowText(con, 0, 0, 13), " Reading : ^C");
   EXPECT_EQ(con.Cursor, (ScreenPoint{0, 1}));
-  EXPECT_EQ(fake.terminal.err, " Reading : ^C\n");
-  EXPECT_EQ(fake.terminal.out, "");
+  EXPECT_EQ(fake.terminal.out, " Reading : \n");
+  EXPECT_EQ(fake.terminal.err, "^C\n");
   EXPECT_EQ(fake.terminal.discards, 1);
 }
 

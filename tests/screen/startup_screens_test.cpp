@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "support/fake_platform.h"
@@ -94,12 +95,14 @@ TEST_F(StartupScreensTest, TheThreeWindowsMatchTheLayout) {
 TEST_F(StartupScreensTest, TheLogoRisesOneLineEvery100Milliseconds) {
   RecordedDisplay display;
   con.Presenter = &display;
+  std::vector<ScreenGrid> at_pauses;  // the screen as shown during each pause
+  fake.clock.after_sleep = [&] { at_pauses.push_back(display.frames.back().Grid); };
   ShowAll();
-  ASSERT_EQ(display.frames.size(), 9U);
+  ASSERT_EQ(at_pauses.size(), 9U);
   EXPECT_EQ(fake.clock.slept_ms, 900U);
   const auto lines = LogoLines();
   for (std::size_t k = 1; k <= 9; ++k) {
-    const ScreenGrid& grid = display.frames[k - 1].Grid;
+    const ScreenGrid& grid = at_pauses[k - 1];
     for (std::size_t row = 1; row <= 10; ++row) {
       // Interior row 9 holds the line just written, the rows above the earlier ones.
       std::string expected;

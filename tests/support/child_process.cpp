@@ -36,6 +36,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   if (out_fd < 0 || err_fd < 0 || null_fd < 0 || ::chdir(run.Directory.c_str()) != 0) _exit(127);
   ::dup2(null_fd, STDIN_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
+  if (run.OutputToClosedPipe) {
+    int pipe_fds[2] = {-1, -1};
+    if (::pipe(pipe_fds) != 0) _exit(127);
+    ::close(pipe_fds[0]);
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+  }
   ::dup2(err_fd, STDERR_FILENO);
   ::signal(SIGXFSZ, SIG_DFL);  // the program must guard itself against the limit
   if (run.FileSizeLimit != RLIM_INFINITY) {
@@ -100,7 +106,7 @@ int Wait(pid_t pid) {
   return status;
 }
 
-ChildResult Finish(const Launch& launch, int status) {
+ChildResult CollectResult(const Launch& launch, int status) {
   ChildResult result;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -154,7 +160,43 @@ int Trace(pid_t pid, const SystemCallHook& hook) {
 
 ChildResult RunChild(const ChildRun& run) {
   Launch launch = Prepare(run, false);
-  return Finish(launch, Wait(Start(run, launch, false)));
+  return CollectResult(launch, Wait(Start(run, launch, false)));
+}
+
+RunningChild::RunningChild(const ChildRun& run) {
+  Launch launch = Prepare(run, false);
+  out_ = launch.Out;
+  err_ = launch.Err;
+  pid_ = Start(run, launch, false);
+}
+
+RunningChild::~RunningChild() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  (void)Wait(pid_);
+}
+
+bool RunningChild::WaitUntilBlockedIn(long number, int seconds) const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const std::string wanted = std::to_string(number) + " ";
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    std::ifstream stat(proc + "/stat");
+    std::string pid;
+    std::string name;
+    std::string state;
+    stat >> pid >> name >> state;
+    std::string syscall;
+    std::getline(std::ifstream(proc + "/syscall"), syscall);
+    if (state == "S" && syscall.starts_with(wanted)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+ChildResult RunningChild::Finish() {
+  const int status = Wait(pid_);
+  pid_ = -1;
+  return CollectResult(Launch{out_, err_, {}, {}}, status);
 }
 
 bool TracingAvailable() {
@@ -176,7 +218,28 @@ bool TracingAvailable() {
 
 ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook) {
   Launch launch = Prepare(run, true);
-  return Finish(launch, Trace(Start(run, launch, true), hook));
+  return CollectResult(launch, Trace(Start(run, launch, true), hook));
+}
+
+bool HoldAtSystemCall(pid_t pid, long number, const std::function<void()>& while_held) {
+  if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD) != 0) return false;
+  ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
+  long deliver = 0;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, __WALL) < 0 || !WIFSTOPPED(status)) return false;
+    const int stop = WSTOPSIG(status);
+    SystemCall call;
+    if (stop == (SIGTRAP | 0x80) && EntryOf(pid, &call) &&
+        call.Number == static_cast<std::uint64_t>(number)) {
+      while_held();
+      ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+      return true;
+    }
+    // The interrupt's own stop and system-call stops go on; a signal is handed on.
+    deliver = stop == (SIGTRAP | 0x80) || status >> 16 == PTRACE_EVENT_STOP ? 0 : stop;
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+  }
 }
 
 TemporaryDirectory::TemporaryDirectory() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ struct ChildRun {
   std::vector<std::string> Env;   // "NAME=value"
   std::filesystem::path Directory;
   rlim_t FileSizeLimit = RLIM_INFINITY;  // SIGXFSZ keeps its default action
+  bool OutputToClosedPipe = false;       // standard output: a pipe whose reader is gone
 };
 
 struct ChildResult {
@@ -28,6 +30,24 @@ struct ChildResult {
 };
 
 ChildResult RunChild(const ChildRun& run);
+
+// A child left running while the test acts on it; killed and reaped if the test leaves it.
+class RunningChild {
+ public:
+  explicit RunningChild(const ChildRun& run);
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+  ~RunningChild();
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+  // Waits, up to `seconds`, until the child sleeps in the system call `number`.
+  [[nodiscard]] bool WaitUntilBlockedIn(long number, int seconds = 30) const;
+  ChildResult Finish();
+
+ private:
+  pid_t pid_ = -1;
+  std::string out_;
+  std::string err_;
+};
 
 // A system call that the program entered, as a tracer sees it before the call runs.
 struct SystemCall {
@@ -45,6 +65,11 @@ bool TracingAvailable();
 // RunChild with the program traced (never under TOLVANE_TEST_WRAPPER, and without the
 // leak checker, which needs ptrace itself).
 ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook);
+
+// Seizes a running program (any process the tests may trace, not only a child), holds it
+// at the entry of its next system call `number`, calls `while_held` and lets it go on.
+// False when it could not be traced or ended first.
+bool HoldAtSystemCall(pid_t pid, long number, const std::function<void()>& while_held);
 
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TemporaryDirectory {

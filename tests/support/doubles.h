@@ -43,10 +43,14 @@ class FixedClock final : public Clock {
  public:
   explicit FixedClock(LocalDateTime now = {}) : now_(now) {}
   LocalDateTime Now() override { return now_; }
-  void SleepMs(unsigned milliseconds) override { slept_ms += milliseconds; }
+  void SleepMs(unsigned milliseconds) override {
+    slept_ms += milliseconds;
+    if (after_sleep) after_sleep();
+  }
   void Set(LocalDateTime now) { now_ = now; }
 
   unsigned long slept_ms = 0;
+  std::function<void()> after_sleep;  // e.g. to keep the frame shown at a pause
 
  private:
   LocalDateTime now_;
@@ -107,7 +111,6 @@ class RecordedDisplay final : public Display {
   }
   void Present(const ScreenGrid& grid, ScreenPoint cursor) override {
     frames.push_back(ShownScreen{grid, cursor});
-    if (after_present) after_present(frames.size());
   }
   void Beep() override { ++beeps; }
   void Close(const ScreenGrid* keep) override {
@@ -125,7 +128,6 @@ class RecordedDisplay final : public Display {
   bool opened_colour = false;
   std::vector<ShownScreen> frames;
   std::optional<ScreenGrid> kept;
-  std::function<void(std::size_t frame)> after_present;  // e.g. to press Ctrl-C
 };
 
 }  // namespace tolvane
