@@ -9,6 +9,7 @@
 //   the DOS error number      a file operation failed                   ReportIoFailure
 //   the number (100, 101)     the configuration's end test or close     FatalStopNotice
 //   203                       out of memory                             kOutOfMemoryNotice
+//   64                        an argument the program does not know     kUsageExitCode
 //
 // Ctrl-C (255) is acted on by the console at its next write; SIGTERM and SIGHUP end the
 // process from their signal handlers.
@@ -26,6 +27,8 @@ inline constexpr int kConfigErrorExitCode = 1;
 inline constexpr int kTableFullExitCode = 1;
 inline constexpr int kListingFailedExitCode = 3;
 inline constexpr int kOutOfMemoryExitCode = 203;
+// EX_USAGE: no DOS error number is 64, so the two cannot be mistaken.
+inline constexpr int kUsageExitCode = 64;
 
 // The message for a DOS error number, empty when it has none.
 [[nodiscard]] std::string_view IoFailureText(std::uint16_t code);

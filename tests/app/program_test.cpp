@@ -17,9 +17,10 @@ using testing::WriteWholeFile;
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() : dir_(temp_.Path() / "run") { fs::create_directories(dir_); }
-  ChildResult Run(std::vector<std::string> env) {
+  ChildResult Run(std::vector<std::string> env, std::vector<std::string> args = {}) {
     ChildRun run;
     run.Args = {TOLVANE_BINARY};
+    run.Args.insert(run.Args.end(), args.begin(), args.end());
     run.Env = std::move(env);
     run.Env.emplace_back("TERM=dumb");
     run.Directory = dir_;
@@ -37,6 +38,24 @@ TEST_F(ProgramTest, WithoutAConfigurationFileExitsWithFileNotFound) {
             " Problem Locating/Using Config File\n"
             " IO Error 2 Detected - ABORTING !!!!!\n"
             " **** File Not Found ****\n");
+}
+
+TEST_F(ProgramTest, OptionsAnswerWithoutARun) {
+  const ChildResult help = Run({}, {"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_TRUE(help.Out.starts_with("Usage: tolvane [--help] [--version]\n")) << help.Out;
+  EXPECT_NE(help.Out.find("TOLVANE_DRIVE_A..Z"), std::string::npos);
+  EXPECT_NE(help.Out.find("man tolvane"), std::string::npos);
+  EXPECT_EQ(help.Err, "");
+  const ChildResult version = Run({}, {"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out, "tolvane 1.0.0\n");
+  // Anything else is a usage error: no run, no configuration looked for.
+  const ChildResult wrong = Run({}, {"--bulletins"});
+  EXPECT_EQ(wrong.ExitCode, 64);
+  EXPECT_EQ(wrong.Out, "");
+  EXPECT_EQ(wrong.Err,
+            "tolvane: unknown option '--bulletins'\nUsage: tolvane [--help] [--version]\n");
 }
 
 TEST_F(ProgramTest, ConfigurationErrorsNameTheLine) {

@@ -1,0 +1,48 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tolvane {
+namespace {
+
+Options Parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "tolvane");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseOptions(static_cast<int>(words.size()), argv.data());
+}
+
+TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
+  using Action = Options::Action;
+  struct Case {
+    std::vector<std::string> words;
+    Action action;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{{}, Action::kRun, ""},
+           Case{{"--"}, Action::kRun, ""},
+           Case{{"--help"}, Action::kHelp, ""},
+           Case{{"--version"}, Action::kVersion, ""},
+           Case{{"--version", "--help"}, Action::kHelp, ""},
+           Case{{"--vers"}, Action::kVersion, ""},  // an unambiguous abbreviation
+           Case{{"--colour"}, Action::kUsageError, "unknown option '--colour'"},
+           Case{{"--help=yes"}, Action::kUsageError, "unknown option '--help=yes'"},
+           Case{{"-h"}, Action::kUsageError, "unknown option '-h'"},
+           Case{{"TOLVANE.CFG"}, Action::kUsageError, "unexpected argument 'TOLVANE.CFG'"},
+           Case{{"--help", "x"}, Action::kUsageError, "unexpected argument 'x'"},
+           Case{{"--", "--help"}, Action::kUsageError, "unexpected argument '--help'"},
+       }) {
+    const Options options = Parse(c.words);
+    const std::string shown = c.words.empty() ? "(none)" : c.words.front();
+    EXPECT_EQ(options.Do, c.action) << shown;
+    EXPECT_EQ(options.Error, c.error) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane
