@@ -29,6 +29,7 @@ Options ParseOptions(int argc, char* argv[]) {
   opterr = 0;  // the messages are this program's own
   for (;;) {
     // "+": stop at the first word that is no option; "-" alone is no option either.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread
     const int id = getopt_long(argc, argv, "+:", kLongOptions.data(), nullptr);
     if (id == -1) break;
     if (id == kHelpOption) {

@@ -123,7 +123,8 @@ TEST_F(TerminalRunTest, EachConsoleLineIsShownAsSoonAsItIsWritten) {
       " 1 Packet/Xmail Queue Entrie(s) Found",
       " Sorting Queue Entries",
       " Compressing Queue Array",
-      " Creating C:\\BBS\\Tolvane.A?? Files"};
+      " Creating C:\\BBS\\Tolvane.A?? Files",
+  };
   for (const std::string& line : expected) {
     EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
   }
