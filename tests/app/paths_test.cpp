@@ -1,4 +1,4 @@
-// The built program with paths that climb with "..".
+// The built program with paths that climb with "..", and paths in UTF-8.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,45 @@ TEST_F(PathsTest, DotsNeverLeaveTheDrive) {
   EXPECT_NE(within.Out.find(" 1 Packet/Xmail Queue Entrie(s) Found\n"), std::string::npos)
       << within.Out;
   EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+}
+
+// Each host path the run shows, in UTF-8 on the host, is shown as its characters in code
+// page 437 ("?" for one that code page 437 lacks); the line mode's UTF-8 is then the same
+// text again. Bytes that are no UTF-8 are shown one glyph a byte.
+TEST_F(PathsTest, PathsInUtf8ShowAsTheirCharacters) {
+  const fs::path config = Top() / "caf\xC3\xA9\xE2\x82\xAC.cfg";  // café€.cfg
+  const fs::path here = bbs_.Bulletins() / "\xC3\xA9t\xC3\xA9";   // été
+  fs::rename(bbs_.Config(), config);
+  fs::create_directory(here);
+  fs::create_directory(bbs_.Outbound("\xC3\xB6ut"));  // öut
+  bbs_.Queue("OUT", "N-00206Y.064", 50);
+  testing::WriteWholeFile(
+      config, std::string(kAddress) + "TOLX C:\\DB\\OUT\r\nTOLP C:\\DB\\\xC3\xB6ut\r\n");
+  testing::ChildRun run = bbs_.Command();
+  run.Env[0] = "TOL=" + config.string();
+  run.Directory = here;
+  const ChildResult result = testing::RunChild(run);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Out.substr(0, result.Out.find('\n') + 1),
+            " Reading Configuration File : " + Top().string() + "/caf\xC3\xA9?.cfg\n");
+  for (const std::string line : {
+           " No Outbounds In Directory C:\\DB\\\xC3\xB6UT\\\n",  // upper-cased: ASCII only
+           " Using : C:\\BBS\\\xC3\xA9t\xC3\xA9\n",
+           " Creating C:\\BBS\\\xC3\xA9t\xC3\xA9\\Tolvane.A?? Files\n",
+       }) {
+    EXPECT_NE(result.Out.find(line), std::string::npos) << line << result.Out;
+  }
+  EXPECT_TRUE(fs::exists(here / "Tolvane.Asc"));
+
+  const fs::path latin1 = Top() / "caf\xE9.cfg";
+  fs::rename(config, latin1);
+  run.Env[0] = "TOL=" + latin1.string();
+  const ChildResult other = testing::RunChild(run);
+  ASSERT_EQ(other.ExitCode, 0) << other.Err;
+  EXPECT_NE(other.Out.find(" Reading Configuration File : " + Top().string() +
+                           "/caf\xCE\x98.cfg\n"),  // byte 0xE9 is the glyph theta
+            std::string::npos)
+      << other.Out;
 }
 
 }  // namespace
