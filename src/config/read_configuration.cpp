@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "dos/text_file.h"
 #include "failures/failures.h"
+#include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
@@ -160,7 +161,7 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
     ReportIoFailure(console, error);
   }
   WriteText(console, " Reading Configuration File : ");
-  WriteText(console, path.View());
+  WriteText(console, HostTextToCp437(path.View()));
   WriteLineEnd(console);
   bool at_end = false;
   do {

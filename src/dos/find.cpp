@@ -128,6 +128,7 @@ std::uint16_t DosFind::First(std::string_view pattern, std::uint8_t attributes,
     return path.HostError != 0 ? DosErrorFromFind(path.HostError) : dos_error::kPathNotFound;
   }
   if (!path.Found) return dos_error::kPathNotFound;
+  dir_path_ = path.HostPath;
   if (const int error = fs_.OpenDirectory(path.HostPath, &dir_); error != 0) {
     dir_.reset();
     return DosErrorFromFind(error);
@@ -162,7 +163,7 @@ int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) 
   for (const char c : host_name) name.Append(UpperAscii(c));
   HostStat status;
   if (const int error = dir_->StatEntry(std::string(host_name), &status); error != 0) {
-    return IsVanished(error) ? 0 : error;
+    return PassesOver(error, host_name) ? 0 : error;
   }
   if (status.Kind == HostKind::kOther) return 0;
   if (status.Kind == HostKind::kDirectory && (attributes_ & dos_attribute::kDirectory) == 0) {
@@ -174,6 +175,17 @@ int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) 
   found->Time = PackDateTime(status.Modified);
   *shown = true;
   return 0;
+}
+
+bool DosFind::PassesOver(int stat_error, std::string_view host_name) {
+  if (IsVanished(stat_error)) return true;
+  // Memory running out is the run's failure, whatever was being looked at.
+  if (stat_error == ENOMEM) return false;
+  // The status read follows links. When the entry itself can be looked at, the failure
+  // lies beyond it (a link whose target is out of reach): only that entry is passed
+  // over. A directory that cannot be searched fails here as well, and ends the listing.
+  const int own_error = fs_.Exists(JoinHostPath(dir_path_, host_name));
+  return own_error == 0 || own_error == ENOENT;
 }
 
 }  // namespace tolvane

@@ -2,10 +2,10 @@
 //
 // Only host names that are valid DOS 8.3 names are shown, upper-cased (ASCII letters
 // only), never mangled; the others do not exist for a listing. Regular files and
-// directories are listed, also through symbolic links; dangling links, link loops,
-// entries that vanish before their status is read and other kinds are skipped. The
-// listing streams the host directory: nothing is collected, and only entries whose name
-// matches the pattern have their status read.
+// directories are listed, also through symbolic links; dangling links, link loops, links
+// whose target cannot be looked at, entries that vanish before their status is read and
+// other kinds are skipped. The listing streams the host directory: nothing is collected,
+// and only entries whose name matches the pattern have their status read.
 #pragma once
 
 #include <array>
@@ -68,10 +68,13 @@ class DosFind {
  private:
   // 0 and true for an entry to show, 0 and false for one to pass over, or an errno value.
   int Admit(std::string_view host_name, DosDirEntry* found, bool* shown);
+  // Whether an entry whose status read failed is left out rather than ending the listing.
+  bool PassesOver(int stat_error, std::string_view host_name);
 
   const Environment& env_;
   HostFs& fs_;
   std::unique_ptr<HostDirectory> dir_;
+  std::string dir_path_;  // the host path of the directory being listed
   DosMask mask_{};
   std::uint8_t attributes_ = 0;
 };

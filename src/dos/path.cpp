@@ -15,12 +15,6 @@ std::string_view TrimTrailingBlanks(std::string_view name) {
   return name;
 }
 
-std::string JoinHost(const std::string& base, std::string_view name) {
-  if (base.empty()) return std::string(name);
-  if (base.back() == '/') return base + std::string(name);
-  return base + "/" + std::string(name);
-}
-
 std::vector<std::string_view> SplitComponents(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -31,6 +25,49 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
     }
   }
   return parts;
+}
+
+// Blanks after a name are not part of it, so ".. " is "..".
+bool IsDots(std::string_view component, std::string_view dots) {
+  return TrimTrailingBlanks(component) == dots;
+}
+
+// How many directories the current directory lies below the host root; -1 when that is
+// not known.
+int CurrentDirectoryDepth(HostFs& fs) {
+  const std::string cwd = fs.CurrentDirectory();
+  if (cwd.empty() || cwd[0] != '/') return -1;
+  return static_cast<int>(SplitComponents(cwd).size());
+}
+
+// Applies "." and ".." as text, as DOS does, before anything is looked up: ".." takes
+// back the component before it, whether that exists or not, and never climbs above the
+// root the path starts from (a drive's root, the host root, or for a relative path the
+// host root above the current directory). Symbolic links are not looked into: a link
+// followed by ".." goes back to the link's own directory. False for a climb above the
+// root.
+bool ApplyDots(std::vector<std::string_view>* components, bool relative, HostFs& fs) {
+  std::vector<std::string_view> kept;
+  int climbs = 0;  // leading ".." of a relative path, left to the host
+  for (const std::string_view component : *components) {
+    if (IsDots(component, ".")) continue;
+    if (!IsDots(component, "..")) {
+      kept.push_back(component);
+    } else if (kept.size() > static_cast<std::size_t>(climbs)) {
+      kept.pop_back();
+    } else if (relative) {
+      kept.emplace_back("..");
+      ++climbs;
+    } else {
+      return false;
+    }
+  }
+  if (climbs > 0) {
+    const int depth = CurrentDirectoryDepth(fs);
+    if (depth >= 0 && climbs > depth) return false;
+  }
+  *components = std::move(kept);
+  return true;
 }
 
 // The first name in byte order that equals `wanted` but for ASCII case.
@@ -54,13 +91,13 @@ int FindIgnoringCase(HostFs& fs, const std::string& base, std::string_view wante
 // Finds one component inside `base`: 0 and the host name, ENOENT, or another errno value.
 int LookupComponent(HostFs& fs, const std::string& base, std::string_view component,
                     std::string* found) {
-  if (const int error = fs.Exists(JoinHost(base, component)); error != ENOENT) {
+  if (const int error = fs.Exists(JoinHostPath(base, component)); error != ENOENT) {
     if (error == 0) *found = std::string(component);
     return error;
   }
   const std::string_view trimmed = TrimTrailingBlanks(component);
   if (trimmed.empty()) return ENOENT;
-  if (trimmed.size() != component.size() && fs.Exists(JoinHost(base, trimmed)) == 0) {
+  if (trimmed.size() != component.size() && fs.Exists(JoinHostPath(base, trimmed)) == 0) {
     *found = std::string(trimmed);
     return 0;
   }
@@ -90,6 +127,12 @@ bool StartingPoint(std::string_view dos_path, const Environment& env, std::strin
 
 }  // namespace
 
+std::string JoinHostPath(const std::string& base, std::string_view name) {
+  if (base.empty()) return std::string(name);
+  if (base.back() == '/') return base + std::string(name);
+  return base + "/" + std::string(name);
+}
+
 std::string DriveVariable(char letter) {
   return std::string("TOLVANE_DRIVE_") + UpperAscii(letter);
 }
@@ -101,7 +144,11 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, H
     result.Error = dos_error::kInvalidDrive;
     return result;
   }
-  const auto components = SplitComponents(rest);
+  auto components = SplitComponents(rest);
+  if (!ApplyDots(&components, result.HostPath.empty(), fs)) {
+    result.Error = dos_error::kPathNotFound;
+    return result;
+  }
   if (components.empty() && result.HostPath.empty()) result.HostPath = ".";
   result.Found = true;
   for (std::size_t i = 0; i < components.size(); ++i) {
@@ -111,7 +158,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, H
     if (error == ENOENT && last) {
       const std::string_view trimmed = TrimTrailingBlanks(components[i]);
       if (trimmed.empty()) result.Error = dos_error::kPathNotFound;
-      result.HostPath = JoinHost(result.HostPath, trimmed);
+      result.HostPath = JoinHostPath(result.HostPath, trimmed);
       result.Found = false;
       return result;
     }
@@ -121,7 +168,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, H
       result.Found = false;
       return result;
     }
-    result.HostPath = JoinHost(result.HostPath, name);
+    result.HostPath = JoinHostPath(result.HostPath, name);
   }
   return result;
 }

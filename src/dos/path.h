@@ -1,7 +1,10 @@
 // DOS paths on the host. Both "\" and "/" separate components; "X:" names a drive that
 // the variable TOLVANE_DRIVE_X maps to a host directory; a leading separator starts at
-// the host root, anything else at the current directory. Each component is looked up as
-// written, then without trailing blanks, then case-blind (first match in byte order).
+// the host root, anything else at the current directory. "." and ".." are applied as
+// text before anything is looked up, and ".." never climbs above the root a path starts
+// from: a drive's root, or the host root for the others (error 3, as DOS gives at a
+// drive's root). Each component is looked up as written, then without trailing blanks,
+// then case-blind (first match in byte order).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,9 @@ struct ResolvedPath {
 
 [[nodiscard]] ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env,
                                           HostFs& fs);
+
+// `name` inside the host directory `base` ("" for the current directory).
+[[nodiscard]] std::string JoinHostPath(const std::string& base, std::string_view name);
 
 // The environment variable that maps drive `letter` (either case).
 [[nodiscard]] std::string DriveVariable(char letter);

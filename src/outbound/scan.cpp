@@ -6,6 +6,7 @@
 #include "dos/path.h"
 #include "failures/failures.h"
 #include "outbound/outbound_name.h"
+#include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
@@ -42,10 +43,12 @@ void ScanOutboundDirectory(const Text255& directory, ScanTarget target, Console&
     // Filling the last slot counts as full.
     if (target.Queue.ScanCount >= kQueueCapacity) ReportTableFull(console);
   }
-  if (result != dos_error::kNoMoreFiles) ReportListingFailure(console, result, text);
+  if (result != dos_error::kNoMoreFiles) {
+    ReportListingFailure(console, result, HostTextToCp437(text));
+  }
   if (!recorded) {
     WriteText(console, " No Outbounds In Directory ");
-    WriteText(console, text);
+    WriteText(console, HostTextToCp437(text));
     WriteLineEnd(console);
   }
 }

@@ -11,6 +11,7 @@
 #include "dos/replace.h"
 #include "failures/failures.h"
 #include "report/date_text.h"
+#include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
@@ -236,11 +237,11 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
     directory = CurrentDirectoryText(host.Env, host.Fs);
     WriteLine(console, " No Output Path Defined In Configuration File");
     WriteText(console, " Using : ");
-    WriteLine(console, directory);
+    WriteLine(console, HostTextToCp437(directory));
   }
   directory = WithTrailingSeparator(directory);
   WriteText(console, " Creating ");
-  WriteText(console, directory);
+  WriteText(console, HostTextToCp437(directory));
   WriteLine(console, "Tolvane.A?? Files");
   const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
   const std::array<ReplacementFile, 2> files = {

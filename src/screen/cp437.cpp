@@ -34,28 +34,48 @@ constexpr std::array<char16_t, 128> kHighGlyphs = {
 
 constexpr char kUnknown = '?';
 
-// The code point of the UTF-8 sequence at the start of `text`, and its length in bytes.
+// Stands for a byte that starts no valid UTF-8 sequence; no character has this value.
+constexpr char32_t kBroken = 0x110000;
+
+struct Utf8Form {
+  std::size_t Length;
+  char32_t Lead;   // the payload bits of the lead byte
+  char32_t Least;  // the smallest code point this length may carry (no overlong forms)
+};
+
+// The sequence a lead byte starts; a length of 0 for a byte that starts none.
+Utf8Form FormOf(unsigned char lead) {
+  if (lead < 0x80) return {1, lead, 0};
+  if ((lead & 0xE0U) == 0xC0) return {2, lead & 0x1FU, 0x80};
+  if ((lead & 0xF0U) == 0xE0) return {3, lead & 0x0FU, 0x800};
+  if ((lead & 0xF8U) == 0xF0) return {4, lead & 0x07U, 0x10000};
+  return {0, 0, 0};
+}
+
+// The code point of the UTF-8 sequence at the start of `text`, and its length in bytes;
+// kBroken and 1 where no valid sequence starts (a stray or missing continuation byte, an
+// overlong form, a surrogate, beyond U+10FFFF).
 std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead < 0x80) return {lead, 1};
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code = lead & 0x1FU;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code = lead & 0x0FU;
-  } else {
-    return {0xFFFD, 1};
-  }
-  if (text.size() < length) return {0xFFFD, 1};
-  for (std::size_t i = 1; i < length; ++i) {
+  const Utf8Form form = FormOf(static_cast<unsigned char>(text[0]));
+  if (form.Length == 0 || text.size() < form.Length) return {kBroken, 1};
+  char32_t code = form.Lead;
+  for (std::size_t i = 1; i < form.Length; ++i) {
     const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-    code = (code << 6) | (next & 0x3FU);
+    if ((next & 0xC0U) != 0x80) return {kBroken, 1};
+    code = (code << 6U) | (next & 0x3FU);
   }
-  return {code, length};
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  if (code < form.Least || surrogate || code > 0x10FFFF) return {kBroken, 1};
+  return {code, form.Length};
+}
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto [code, length] = DecodeUtf8(text);
+    if (code == kBroken) return false;
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 // Box and shade characters, which the logo is made of, are in the upper half: it is
@@ -107,6 +127,18 @@ std::string Utf8ToCp437(std::string_view utf8) {
     const auto [code, length] = DecodeUtf8(utf8);
     out.push_back(Cp437FromUnicode(code));
     utf8.remove_prefix(length);
+  }
+  return out;
+}
+
+std::string HostTextToCp437(std::string_view text) {
+  if (!IsValidUtf8(text)) return std::string(text);
+  std::string out;
+  while (!text.empty()) {
+    const auto [code, length] = DecodeUtf8(text);
+    // ASCII stays as it is, control bytes included: they show as the PC's glyphs.
+    out.push_back(code < 0x80 ? text[0] : Cp437FromUnicode(code));
+    text.remove_prefix(length);
   }
   return out;
 }

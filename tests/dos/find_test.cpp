@@ -157,6 +157,45 @@ TEST_F(DosFindTest, LinksAreFollowedAndBrokenOnesSkipped) {
   EXPECT_EQ(entries[1].Name.View(), "N-00000A.002");
 }
 
+// The fake's status read follows links and may fail on its own, while the entry itself,
+// looked at without following it, is there: a link whose target is out of reach.
+TEST_F(DosFindTest, LinksWhoseTargetIsOutOfReachArePassedOver) {
+  fs.AddFile("/dos/out/N-00000A.001", "abc");
+  fs.AddSymlink("/dos/out/N-00000A.002", "/data/" + std::string(300, 'x'));  // ENAMETOOLONG
+  fs.AddSymlink("/dos/out/N-00000A.003", "/locked/file");
+  fs.InjectError(FsOp::kStat, "/dos/out/N-00000A.003", EACCES);
+  fs.AddSymlink("/dos/out/X-NOTQ.TXT", "/failing/file");  // matches, but is no queued mail
+  fs.InjectError(FsOp::kStat, "/dos/out/X-NOTQ.TXT", EIO);
+  fs.AddSymlink("/dos/out/N-00000A.004", "/gone");  // vanishes after its failed status read
+  fs.InjectError(FsOp::kStat, "/dos/out/N-00000A.004", EACCES);
+  fs.InjectError(FsOp::kExists, "/dos/out/N-00000A.004", ENOENT);
+  fs.AddFile("/dos/out/N-00000A.005", "");
+  EXPECT_EQ(Names("C:\\OUT\\?-*.*"), (std::vector<std::string>{"N-00000A.001", "N-00000A.005"}));
+}
+
+// A directory that can be read but not searched fails the status read of every entry,
+// the entry itself included; that ends the listing as before. So does memory running out.
+TEST_F(DosFindTest, ADirectoryThatCannotBeSearchedStillFails) {
+  struct Case {
+    int stat_error;
+    int own_error;
+    std::uint16_t result;
+  };
+  for (const Case c :
+       {Case{EACCES, EACCES, 5}, Case{EPERM, EPERM, 5}, Case{EIO, EIO, 162}, Case{ENOMEM, 0, 8}}) {
+    MemoryHostFs host{"/bbs"};
+    host.AddFile("/dos/out/N-00000A.001", "");
+    host.AddSymlink("/dos/out/N-00000A.002", "N-00000A.001");
+    for (const char* entry : {"/dos/out/N-00000A.001", "/dos/out/N-00000A.002"}) {
+      host.InjectError(FsOp::kStat, entry, c.stat_error);
+      if (c.own_error != 0) host.InjectError(FsOp::kExists, entry, c.own_error);
+    }
+    DosFind find(env, host);
+    DosDirEntry entry;
+    EXPECT_EQ(find.First("C:\\OUT\\?-*.*", dos_attribute::kAll, &entry), c.result) << c.stat_error;
+  }
+}
+
 TEST_F(DosFindTest, SizesAreClampedTo31Bits) {
   fs.AddFile("/dos/out/N-00000A.001", "");
   fs.SetReportedSize("/dos/out/N-00000A.001", 5'000'000'000);
@@ -209,7 +248,9 @@ TEST_F(DosFindTest, FailuresGiveDosNumbers) {
   fs.InjectError(FsOp::kOpenDirectory, "/dos/short", ENOMEM);
   fs.InjectError(FsOp::kOpenDirectory, "/dos/ejected", ENOMEDIUM);
   fs.InjectError(FsOp::kReadDirectory, "/dos/broken", EIO, 1);
+  // An entry that fails on the host fails both through and without following links.
   fs.InjectError(FsOp::kStat, "/dos/failing/N-00000A.001", EIO);
+  fs.InjectError(FsOp::kExists, "/dos/failing/N-00000A.001", EIO);
   struct Case {
     std::string_view pattern;
     std::uint16_t result;

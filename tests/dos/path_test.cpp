@@ -65,6 +65,41 @@ TEST_F(DosPathTest, MissingPartsAndDrives) {
   EXPECT_EQ(Resolve("LOCAL.CFG\\X").Error, dos_error::kPathNotFound);
 }
 
+// "." and ".." are text, applied before any lookup, and never leave the root a path
+// starts from: the drive's folder, or the host root.
+TEST_F(DosPathTest, DotsStayWithinTheirRoot) {
+  fs.AddSymlink("/srv/dos/fido", "/srv/fido");
+  struct Case {
+    const char* dos;
+    const char* host;
+  };
+  for (const Case c : {
+           Case{"C:\\DB\\..\\DB\\.\\OUT\\N-00Q01R.00A", "/srv/dos/db/out/n-00q01r.00a"},
+           Case{"C:\\DB\\OUT\\..\\..", "/srv/dos"},
+           Case{"C:DB\\..", "/srv/dos"},
+           Case{"C:\\NOPE\\..\\DB", "/srv/dos/db"},     // the part taken back is not looked up
+           Case{"C:\\DB\\.. \\DB\\. ", "/srv/dos/db"},  // blanks after the dots
+           Case{"C:\\FIDO\\..\\DB", "/srv/dos/db"},     // back over a link, not its target
+           Case{"/SRV/FIDO/../FIDO/LOCAL.CFG/..", "/srv/fido"},
+           Case{"./LOCAL.CFG", "local.cfg"},
+           Case{"..\\SRV\\FIDO\\TOLVANE.CFG", "../srv/fido/TOLVANE.cfg"},  // up from /bbs
+           Case{"X\\..\\..\\BBS\\.", "../bbs"},
+           Case{".", "."},
+       }) {
+    const ResolvedPath r = Resolve(c.dos);
+    EXPECT_EQ(r.Error, 0) << c.dos;
+    EXPECT_TRUE(r.Found) << c.dos;
+    EXPECT_EQ(r.HostPath, c.host) << c.dos;
+  }
+  for (const char* above_the_root :
+       {"C:\\..", "C:..", "c:/db/../..", "C:\\DB\\..\\..\\DOS\\DB", "C:\\..\\..\\NEW.TXT", "\\..",
+        "/srv/../../srv", "..\\..", "..\\X\\..\\..\\BBS"}) {
+    const ResolvedPath r = Resolve(above_the_root);
+    EXPECT_EQ(r.Error, dos_error::kPathNotFound) << above_the_root;
+    EXPECT_FALSE(r.Found) << above_the_root;
+  }
+}
+
 TEST_F(DosPathTest, DanglingLinkCountsAsFound) {
   fs.AddSymlink("/bbs/gone.cfg", "/nowhere");
   const ResolvedPath r = Resolve("GONE.CFG");

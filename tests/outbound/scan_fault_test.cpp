@@ -2,12 +2,15 @@
 // change under it while it lists them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +124,89 @@ TEST_F(ScanFaultTest, AnOutboundPathThatIsNoDirectoryEndsWithPathNotFound) {
     EXPECT_EQ(result.ExitCode, 3) << what;
     EXPECT_EQ(result.Err, " Path Not Found C:\\DB\\PKT\\\n") << what;
     EXPECT_TRUE(bbs_.BulletinNames().empty()) << what;
+  }
+}
+
+// A link is passed over, like a dangling one, when what it points to cannot be looked at,
+// whatever its name.
+TEST_F(ScanFaultTest, LinksWhoseTargetNameIsTooLongArePassedOver) {
+  const fs::path out = bbs_.Outbound("OUT");
+  bbs_.Queue("OUT", "N-00206Y.064", 50);
+  const std::string too_long = "../" + std::string(300, 'x') + "/N-00206Y.065";
+  fs::create_symlink(too_long, out / "N-00206Y.065");
+  fs::create_symlink(too_long, out / "X-NOTQ.TXT");  // matches the listing, is no mail
+  fs::create_symlink(too_long, bbs_.Outbound("PKT") / "N-00206Y.066");
+  const ChildResult result = testing::RunChild(bbs_.Command());
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_NE(result.Out.find(CountLine(1)), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find(" No Outbounds In Directory C:\\DB\\PKT\\\n"), std::string::npos)
+      << result.Out;
+}
+
+// Permissions hold for the program only when it does not run as root: as root the run is
+// made as the user nobody.
+class ScanPermissionTest : public ScanFaultTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) return;
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || !fs::exists(kSetpriv)) {
+      GTEST_SKIP() << "running as root, with no user nobody or no setpriv to become it";
+    }
+    user_ = *nobody;
+    // The run's files, readable by all, and a bulletin folder that the user may write.
+    const fs::path top = bbs_.Config().parent_path();
+    fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(bbs_.Bulletins(), fs::perms::all);
+  }
+  [[nodiscard]] testing::ChildRun Command() const {
+    testing::ChildRun run = bbs_.Command();
+    if (user_) {
+      run.Args.insert(run.Args.begin(),
+                      {kSetpriv, "--reuid=" + std::to_string(user_->pw_uid),
+                       "--regid=" + std::to_string(user_->pw_gid), "--clear-groups"});
+    }
+    return run;
+  }
+
+ private:
+  static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  std::optional<struct passwd> user_;
+};
+
+TEST_F(ScanPermissionTest, ALinkIntoAFolderThatCannotBeSearchedIsPassedOver) {
+  const fs::path out = bbs_.Outbound("OUT");
+  const fs::path locked = bbs_.Outbound("LOCKED");
+  fs::create_directory(locked);
+  testing::WriteWholeFile(locked / "N-00206Y.065", "locked away");
+  fs::permissions(locked, fs::perms::none);
+  bbs_.Queue("OUT", "N-00206Y.064", 50);
+  fs::create_symlink("../LOCKED/N-00206Y.065", out / "N-00206Y.065");
+  fs::create_symlink("../LOCKED/N-00206Y.065", out / "X-NOTQ.TXT");
+  const ChildResult result = testing::RunChild(Command());
+  fs::permissions(locked, fs::perms::owner_all);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_NE(result.Out.find(CountLine(1)), std::string::npos) << result.Out;
+  EXPECT_EQ(Rows(bbs_.Plain()), (std::vector<std::string>{
+                                    Row("  2:250/220.0", "- - - -   - N - -   -   ", 50),
+                                }));
+}
+
+// Readable but not searchable: the names are there, and not one of them can be looked
+// at, links or not. Not readable at all: not even the names.
+TEST_F(ScanPermissionTest, AnOutboundThatCannotBeSearchedOrReadIsAccessDenied) {
+  const fs::path pkt = bbs_.Outbound("PKT");
+  bbs_.Queue("PKT", "N-00206Y.064", 50);
+  fs::create_symlink("N-00206Y.064", pkt / "N-00206Y.065");
+  for (const fs::perms mode :
+       {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::none}) {
+    fs::permissions(pkt, mode);
+    const ChildResult result = testing::RunChild(Command());
+    fs::permissions(pkt, fs::perms::owner_all);
+    EXPECT_EQ(result.ExitCode, 3) << static_cast<int>(mode);
+    EXPECT_EQ(result.Err, " Access Denied\n") << static_cast<int>(mode);
+    EXPECT_TRUE(bbs_.BulletinNames().empty()) << static_cast<int>(mode);
   }
 }
 
