@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds tolvane and runs it on the example system in examples/demo: drive C: of the
-# configuration is build/demo/drive-c, made afresh each time.
+# configuration is build/demo/drive-c, made afresh each time. Missing Debian packages are
+# installed first (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh run
 root=$PWD
 
 cmake --preset release >/dev/null

@@ -2,9 +2,10 @@
 # Builds and runs every test: the release build; the end-to-end tests once more under
 # valgrind memcheck (memcheck preset); the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then a short run of each fuzz target (scripts/fuzz.sh;
-# FUZZ_SECONDS, default 60).
+# FUZZ_SECONDS, default 60). Missing Debian packages are installed first (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 extra=()
