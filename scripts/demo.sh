@@ -7,7 +7,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh run
 root=$PWD
 
-cmake --preset release >/dev/null
+# Building the program needs no test framework: a first configuration leaves the tests
+# out; scripts/test.sh turns them on.
+configure=()
+[ -e build/release/CMakeCache.txt ] || configure+=(-DTOLVANE_TESTS=OFF)
+cmake --preset release "${configure[@]}" >/dev/null
 cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
 
 demo=$root/build/demo

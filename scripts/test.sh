@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
-extra=()
+# The tests are on, also in a build folder that scripts/demo.sh configured without them.
+extra=(-DTOLVANE_TESTS=ON)
 if [ -n "${CI:-}" ]; then extra+=(-DTOLVANE_WERROR=ON); fi
 
 build_and_test() {
@@ -17,7 +18,7 @@ build_and_test() {
   cmake --preset "$preset" "${extra[@]}" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   echo "== $preset tests"
-  ctest --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs" --no-tests=error
 }
 
 build_and_test release
