@@ -55,9 +55,11 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/examples/systemd/tolvane.timer
   ${PROJECT_SOURCE_DIR}/examples/cron/tolvane.crontab
   DESTINATION ${TOLVANE_DOC_DIR}/examples)
+# Only the package carries its lintian overrides (CPACK_INSTALL_CMAKE_PROJECTS below).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-  RENAME tolvane)
+  RENAME tolvane
+  COMPONENT deb EXCLUDE_FROM_ALL)
 
 # The Debian package. Its release number is the one of the newest entry of
 # packaging/changelog, whose version must be the project's.
@@ -89,6 +91,9 @@ page 437 text) and Tolvane.Ans (ANSI colour).
 It is run by hand, from a batch script, from cron or from the systemd timer
 whose example it ships.")
 set(CPACK_GENERATOR DEB)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};tolvane;ALL;/"
+  "${PROJECT_BINARY_DIR};tolvane;deb;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -64,6 +64,9 @@ usr/share/man/man1/tolvane.1.gz"
 [ "$files" = "$expected" ] || fail "the package holds other files (< expected, > packaged):
 $(diff <(printf '%s\n' "$expected") <(printf '%s\n' "$files"))"
 
+cmp -s "$work/root/usr/share/lintian/overrides/tolvane" "$source_dir/packaging/lintian-overrides" ||
+  fail "the package's lintian overrides are not packaging/lintian-overrides"
+
 lintian_output=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges')
 if printf '%s\n' "$lintian_output" | grep -q '^E: '; then
   fail "lintian reports errors:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install of a build puts each file in its place and nothing else: the program in
 # bin/, the manual page in share/man/man1/ and the documentation and examples in
-# share/doc/tolvane/, compressed the way Debian wants where Debian wants it.
+# share/doc/tolvane/, compressed the way Debian wants where Debian wants it. (The lintian
+# overrides are the package's alone.)
 #
 #   install_test.sh SOURCE_DIR BUILD_DIR
 #
@@ -33,8 +34,7 @@ $doc/changelog.Debian.gz
 $doc/examples/TOLVANE.CFG
 $doc/examples/tolvane.service
 $doc/examples/tolvane.timer
-$doc/examples/tolvane.crontab
-usr/share/lintian/overrides/tolvane"
+$doc/examples/tolvane.crontab"
 installed=$(cd "$stage" && find . -type f -o -type l | sed 's|^\./||' | sort)
 differences=$(diff <(printf '%s\n' "$expected" | sort) <(printf '%s\n' "$installed"))
 [ -z "$differences" ] || fail "installed files differ from the expected ones (< expected, > installed):
@@ -70,8 +70,6 @@ for pair in TOLVANE.CFG:demo/TOLVANE.CFG tolvane.service:systemd/tolvane.service
   cmp -s "$stage/$doc/examples/${pair%%:*}" "$source_dir/examples/${pair#*:}" ||
     fail "$doc/examples/${pair%%:*} is not examples/${pair#*:}"
 done
-cmp -s "$stage/usr/share/lintian/overrides/tolvane" "$source_dir/packaging/lintian-overrides" ||
-  fail "the lintian overrides are not packaging/lintian-overrides"
 
 # The copyright file in Debian's format carries LICENSE: its holder, and its notice with
 # the format's indentation taken off.
