@@ -49,8 +49,11 @@ trap cleanup EXIT
 term=screen-256color
 printf '%s\n' 'set -g status off' 'set -g default-shell /bin/sh' \
   "set -g default-terminal $term" >"$work/tmux.conf"
+# The example system again, with its configuration in the current directory, so that the
+# screen shows the same short path on every machine.
 mkdir -p "$work/c/DB" "$work/c/BBS"
 examples/demo/make-outbound.sh "$work/c/DB"
+cp examples/demo/TOLVANE.CFG "$work/"
 
 # Waits until the pane's title is $2: the title is set after the last byte of interest,
 # and tmux handles a pane's output in order, so everything before it is on the screen.
@@ -69,8 +72,7 @@ cat >"$work/record.sh" <<EOF
 #!/bin/sh
 while [ ! -e '$work/go' ]; do sleep 0.05; done
 cd '$work'
-env -u NO_COLOR TOL='$root/examples/demo/TOLVANE.CFG' TOLVANE_DRIVE_C='$work/c' \
-  '$root/build/release/src/tolvane'
+env -u NO_COLOR -u TOL TOLVANE_DRIVE_C='$work/c' '$root/build/release/src/tolvane'
 echo \$? >'$work/status'
 printf '\033]2;recorded\033\\\\'
 exec sleep 600
