@@ -11,7 +11,7 @@
 #
 # Runs as root (debootstrap, chroot and mount need it; through sudo where available) and
 # needs the Debian package archive, whose mirror it takes from this machine's apt sources
-# (MIRROR and SECURITY_MIRROR override them). It takes a long while: the test command
+# (MIRROR and SECURITY_MIRROR override them). It takes about 40 minutes: the test command
 # builds the program four times and fuzzes each target for a minute. Each step's output
 # goes to build/fresh-debian/<step>.log. --keep leaves the roots in place afterwards.
 set -euo pipefail
@@ -76,10 +76,10 @@ mounts_under_work() {
   awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo | sort -r
 }
 cleanup() {
-  local pid root mount
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    root=$(readlink "/proc/$pid/root" 2>/dev/null) || continue
-    [[ $root == "$work"/* ]] && kill -KILL "$pid" 2>/dev/null
+  local proc root mount
+  for proc in /proc/[0-9]*; do
+    root=$(readlink "$proc/root" 2>/dev/null) || continue
+    if [[ $root == "$work"/* ]]; then kill -KILL "${proc#/proc/}" 2>/dev/null || true; fi
   done
   for mount in $(mounts_under_work); do
     umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true
@@ -186,13 +186,15 @@ install_package() {
     apt-get -q install -y --no-install-recommends man-db && dpkg -i /root/tolvane_*.deb'
 }
 
+# Wants exit status 0 and the name and the package's upstream version in the output.
 run_installed_version() {
-  local output status=0
-  output=$(in_root "$install_root" 'tolvane --version' 2>&1) || status=$?
+  local output status=0 version
+  version=$(sed -n '1s/^tolvane (\([^)-]*\).*/\1/p' packaging/changelog)
+  output=$(in_root "$install_root" 'cd /tmp && tolvane --version' 2>&1) || status=$?
   printf '%s\n' "$output"
-  echo "exit status $status"
+  echo "tolvane --version: exit status $status (wanted: 0, and \"tolvane\" and $version shown)"
   [ $status -eq 0 ] && printf '%s\n' "$output" | grep -qi 'tolvane' &&
-    printf '%s\n' "$output" | grep -qF "$(sed -n '1s/^tolvane (\([^)-]*\).*/\1/p' packaging/changelog)"
+    printf '%s\n' "$output" | grep -qF "$version"
 }
 
 run_installed_man() {

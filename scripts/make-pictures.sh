@@ -58,8 +58,8 @@ cp examples/demo/TOLVANE.CFG "$work/"
 # Waits until the pane's title is $2: the title is set after the last byte of interest,
 # and tmux handles a pane's output in order, so everything before it is on the screen.
 wait_for_title() {
-  local session=$1 title=$2 i
-  for i in $(seq 600); do
+  local session=$1 title=$2
+  for _ in $(seq 600); do
     [ "$("${tmux_cmd[@]}" display-message -p -t "$session" '#{pane_title}')" = "$title" ] && return 0
     sleep 0.05
   done
@@ -83,7 +83,7 @@ chmod +x "$work/record.sh"
 touch "$work/go"
 wait_for_title record recorded
 # The recording ends with that title: wait until it has all reached the file.
-for i in $(seq 200); do
+for _ in $(seq 200); do
   tail -c 20 "$work/bytes" 2>/dev/null | grep -qF recorded && break
   sleep 0.05
 done

@@ -50,8 +50,9 @@ odd_modes=$(cd "$stage" && find . \( -type d ! -perm 0755 \) -o \
 empty=$(mktemp -d -p "$stage")
 run_output=$(cd "$empty" && env -u TOL "$stage/usr/bin/tolvane" </dev/null 2>&1)
 run_status=$?
-[ $run_status -eq 2 ] && [[ $run_output == *"Problem Locating/Using Config File"* ]] ||
+if [ $run_status -ne 2 ] || [[ $run_output != *"Problem Locating/Using Config File"* ]]; then
   fail "the installed program, run without a configuration file, ended with $run_status: $run_output"
+fi
 
 # Compressed as gzip -9n does: the same bytes again from the same text.
 check_gzip() {
