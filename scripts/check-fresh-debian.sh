@@ -11,7 +11,7 @@
 #
 # Runs as root (debootstrap, chroot and mount need it; through sudo where available) and
 # needs the Debian package archive, whose mirror it takes from this machine's apt sources
-# (MIRROR and SECURITY_MIRROR override them). It takes about 40 minutes: the test command
+# (MIRROR and SECURITY_MIRROR override them). It takes about half an hour: the test command
 # builds the program four times and fuzzes each target for a minute. Each step's output
 # goes to build/fresh-debian/<step>.log. --keep leaves the roots in place afterwards.
 set -euo pipefail
