@@ -17,6 +17,7 @@ if ! command -v systemd-analyze >/dev/null; then
   exit 77
 fi
 [ -x "$binary" ] || { echo "FAILED: $binary is not an executable"; exit 1; }
+binary=$(realpath "$binary")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +48,7 @@ output=$(systemd-analyze security --offline=true --threshold=49 \
   "$work/units/tolvane.service" 2>&1)
 status=$?
 if [ $status -ne 0 ]; then
-  echo "FAILED: systemd-analyze security rates the service above 4.9 (exit status $status):"
+  echo "FAILED: systemd-analyze security (exit status $status; more than 4.9 is too exposed):"
   printf '%s\n' "$output" | tail -n 25
   failed=1
 fi
