@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds tolvane and runs it on the example system in examples/demo: drive C: of the
-# configuration is build/demo/drive-c, made afresh each time.
+# configuration is build/demo/drive-c, made afresh each time. Missing Debian packages are
+# installed first (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh run
 root=$PWD
 
-cmake --preset release >/dev/null
+# Building the program needs no test framework: a first configuration leaves the tests
+# out; scripts/test.sh turns them on.
+configure=()
+[ -e build/release/CMakeCache.txt ] || configure+=(-DTOLVANE_TESTS=OFF)
+cmake --preset release "${configure[@]}" >/dev/null
 cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
 
 demo=$root/build/demo
