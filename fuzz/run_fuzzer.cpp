@@ -13,8 +13,8 @@
 //   m  many files: the argument's count of names, <name> and three base-36 digits
 //   e  an injected failure for the path <name> ("*": every path): the argument is an
 //      operation letter (e exists, D open directory, r read directory, s status, o open,
-//      R read, c create, w write, C close, n rename), the errno value and "@" and the
-//      count of bytes or entries that go through first
+//      R read, c create, i keep a replaced file's identity, w write, C close, n rename),
+//      the errno value and "@" and the count of bytes or entries that go through first
 // <time> is YYYYMMDDhhmmss. Drive C: is /dos; the run starts in /bbs, where the
 // configuration file is.
 //
@@ -94,8 +94,8 @@ bool InjectFailure(MemoryHostFs& fs, const std::string& path, std::string_view h
   static const std::map<char, FsOp> kOps = {
       {'e', FsOp::kExists}, {'D', FsOp::kOpenDirectory}, {'r', FsOp::kReadDirectory},
       {'s', FsOp::kStat},   {'o', FsOp::kOpenRead},      {'R', FsOp::kRead},
-      {'c', FsOp::kCreate}, {'w', FsOp::kWrite},         {'C', FsOp::kClose},
-      {'n', FsOp::kRename}};
+      {'c', FsOp::kCreate}, {'i', FsOp::kIdentity},      {'w', FsOp::kWrite},
+      {'C', FsOp::kClose},  {'n', FsOp::kRename}};
   if (how.empty() || !kOps.contains(how[0])) return false;
   const int error = static_cast<int>(Number(how.substr(1), 200));
   const std::size_t at = how.find('@');
@@ -250,18 +250,21 @@ std::string BulletinPath(const tolvane::RunState& run, const tolvane::Platform& 
 void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platform, MemoryHostFs& fs,
                   const tolvane::ReportTexts& expected) {
   CheckQueue(run.Queue);
-  const Node* plain = fs.Find(BulletinPath(run, platform, "Tolvane.Asc"));
-  const Node* ansi = fs.Find(BulletinPath(run, platform, "Tolvane.Ans"));
-  Require(plain != nullptr && ansi != nullptr);
-  Require(plain->Data == expected.Plain && ansi->Data == expected.Ansi);
-  Require(plain->Data.ends_with("\r\n\r\nPlease Press [ENTER] To Continue\x01"));
-  Require(ansi->Data.ends_with("To Continue\x01\x1b[0m") && ansi->Data.starts_with("\x1b[2J\r\n"));
+  // A bulletin may be a link, followed to the file that was replaced.
+  const Node* plain_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Asc"));
+  const Node* ansi_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Ans"));
+  Require(plain_file != nullptr && ansi_file != nullptr);
+  const std::string& plain = plain_file->Data;
+  const std::string& ansi = ansi_file->Data;
+  Require(plain == expected.Plain && ansi == expected.Ansi);
+  Require(plain.ends_with("\r\n\r\nPlease Press [ENTER] To Continue\x01"));
+  Require(ansi.ends_with("To Continue\x01\x1b[0m") && ansi.starts_with("\x1b[2J\r\n"));
   const std::size_t rows = static_cast<std::size_t>(run.Queue.EntryCount);
-  Require(LineCount(plain->Data) == 12 + (rows == 0 ? 3 : rows));
+  Require(LineCount(plain) == 12 + (rows == 0 ? 3 : rows));
   // The same lines in both, but for the pause prompt.
-  const std::string ansi_text = WithoutEscapes(ansi->Data);
-  const std::size_t plain_body = plain->Data.rfind("\r\n");
-  Require(ansi_text.substr(0, ansi_text.rfind("\r\n")) == plain->Data.substr(0, plain_body));
+  const std::string ansi_text = WithoutEscapes(ansi);
+  const std::size_t plain_body = plain.rfind("\r\n");
+  Require(ansi_text.substr(0, ansi_text.rfind("\r\n")) == plain.substr(0, plain_body));
 }
 
 // A temporary bulletin as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp").

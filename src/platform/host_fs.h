@@ -12,7 +12,8 @@
 
 namespace tolvane {
 
-enum class HostKind : std::uint8_t { kRegular, kDirectory, kOther };
+// kSymlink only from LinkStat: every other call follows links.
+enum class HostKind : std::uint8_t { kRegular, kDirectory, kOther, kSymlink };
 
 // A modification time broken down in local time.
 struct HostTime {
@@ -28,6 +29,12 @@ struct HostStat {
   HostKind Kind = HostKind::kRegular;
   std::int64_t Size = 0;
   HostTime Modified;
+  std::uint32_t Mode = 0644;  // the permission bits, set-ID and sticky bits included
+  std::uint32_t Owner = 0;    // user ID
+  std::uint32_t Group = 0;    // group ID
+  // Together, which file this is: two names with the same pair are the same file.
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
 };
 
 class HostReader {
@@ -43,6 +50,10 @@ class HostWriter {
   virtual ~HostWriter() = default;
   // Writes all of `bytes`; a short write is an error (ENOSPC when the host gave none).
   virtual int Write(std::string_view bytes) = 0;
+  // Gives the new file the permission bits of `previous` (never set-user-ID, set-group-ID
+  // or sticky) and its owner and group as far as the process may set them (the group
+  // alone when it may not give the file away). Being refused any of these is no error.
+  virtual int TakeIdentity(const HostStat& previous) = 0;
   virtual int Close() = 0;
 };
 
@@ -65,15 +76,26 @@ class HostFs {
   virtual int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) = 0;
   // Opens a file for reading; a directory gives EISDIR.
   virtual int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) = 0;
-  // Creates a new file that must not exist yet (EEXIST otherwise). The file counts as
-  // in use, for every process, until the writer is destroyed (closing it is not enough).
+  // Creates a new file that must not exist yet (EEXIST otherwise, also when another
+  // process took the file over in the moment it was made). The file counts as in use,
+  // for every process, from its creation until the writer is destroyed (closing it is
+  // not enough). Until it is renamed or removed, a signal that ends the process removes
+  // it (platform/temporary_files.h).
   virtual int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) = 0;
+  // Renames `from` over `to`; a symbolic link named `to` is replaced, not followed.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;
   // Removes a file made by CreateNew whose writer is gone (its process was killed);
   // EBUSY while it is in use or when that cannot be told.
   virtual int RemoveAbandoned(const std::string& path) = 0;
+  // Status of the file a path leads to, following symbolic links.
   virtual int Stat(const std::string& path, HostStat* out) = 0;
+  // Status of the entry itself: a symbolic link is not followed (kSymlink).
+  virtual int LinkStat(const std::string& path, HostStat* out) = 0;
+  // The target of a symbolic link, as the link holds it (EINVAL for any other entry).
+  virtual int ReadLink(const std::string& path, std::string* target) = 0;
+  // The user ID the process acts as towards the file system.
+  virtual std::uint32_t ProcessUser() = 0;
   // The absolute path of the current directory.
   virtual std::string CurrentDirectory() = 0;
 };

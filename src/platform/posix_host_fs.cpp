@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "platform/temporary_files.h"
 
 namespace tolvane {
 namespace {
@@ -29,10 +30,17 @@ HostStat StatFromPosix(const struct stat& st) {
     out.Kind = HostKind::kRegular;
   } else if (S_ISDIR(st.st_mode)) {
     out.Kind = HostKind::kDirectory;
+  } else if (S_ISLNK(st.st_mode)) {
+    out.Kind = HostKind::kSymlink;
   } else {
     out.Kind = HostKind::kOther;
   }
   out.Size = st.st_size;
+  out.Mode = st.st_mode & 07777U;
+  out.Owner = st.st_uid;
+  out.Group = st.st_gid;
+  out.Device = st.st_dev;
+  out.Inode = st.st_ino;
   struct tm local {};
   const time_t seconds = st.st_mtim.tv_sec;
   if (localtime_r(&seconds, &local) != nullptr) {
@@ -70,9 +78,17 @@ class FdReader final : public HostReader {
   int fd_;
 };
 
-// Besides the file it writes, it holds a lock on the file through a descriptor of its
-// own, which outlives Close: the file stays "in use" until the writer is destroyed, and
-// the lock goes with the process however it ends.
+// What keeps a file as it was made when a process may not change its owner or mode: it
+// may not give files away, the user namespace or the file system cannot hold the ID, or
+// the file system has no modes.
+bool Refused(int error) {
+  return error == EPERM || error == EINVAL || error == ENOTSUP;
+}
+
+// Besides the file it writes, it holds the lock taken on the file when it was created,
+// through a second descriptor of the same open file that outlives Close: the file stays
+// "in use" until the writer is destroyed, and the lock goes with the process however it
+// ends.
 class FdWriter final : public HostWriter {
  public:
   FdWriter(int fd, int lock_fd) : fd_(fd), lock_fd_(lock_fd) {}
@@ -98,6 +114,17 @@ class FdWriter final : public HostWriter {
     (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
   }
+  // The owner first: a change of owner may clear mode bits.
+  int TakeIdentity(const HostStat& previous) override {
+    if (::fchown(fd_, previous.Owner, previous.Group) != 0) {
+      if (!Refused(errno)) return errno;
+      if (::fchown(fd_, static_cast<uid_t>(-1), previous.Group) != 0 && !Refused(errno)) {
+        return errno;
+      }
+    }
+    if (::fchmod(fd_, previous.Mode & 0777U) != 0 && !Refused(errno)) return errno;
+    return 0;
+  }
   int Close() override {
     const int fd = fd_;
     fd_ = -1;
@@ -109,7 +136,7 @@ class FdWriter final : public HostWriter {
 
  private:
   int fd_;
-  int lock_fd_;  // -1 where the file system has no locks
+  int lock_fd_;
 };
 
 // Reads the directory in blocks straight from the kernel: an outbound of 100,000 entries
@@ -154,6 +181,29 @@ class PosixDirectory final : public HostDirectory {
   std::size_t filled_ = 0;
 };
 
+// 0 when `path` names the file open as `fd`, EEXIST when it names another file or none.
+int NamesFile(const std::string& path, int fd) {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd, &held) != 0) return errno;
+  if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? EEXIST : errno;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 0 : EEXIST;
+}
+
+// Locks a file just made through the descriptor that made it, then makes sure the name
+// still leads to it: in the instant before the lock, another run may have found the file
+// unlocked, taken it for a killed run's leftover and removed it (RemoveAbandoned, which
+// holds the lock while it checks and removes). Once locked and still named, it is ours
+// until the lock goes. EEXIST when it was taken over.
+int LockAsMade(const std::string& path, int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Held by a run that is taking it over; where the file system has no locks, no run
+    // ever takes a file over.
+    return errno == EWOULDBLOCK ? EEXIST : 0;
+  }
+  return NamesFile(path, fd);
+}
+
 }  // namespace
 
 int PosixHostFs::Exists(const std::string& path) {
@@ -196,21 +246,30 @@ int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>*
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
-  // Read and write: over NFS an exclusive lock needs a descriptor open for writing.
-  int lock_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (lock_fd >= 0 && ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock_fd);
-    lock_fd = -1;
+  if (const int error = LockAsMade(path, fd); error != 0) {
+    ::close(fd);  // the name is another run's now
+    return error;
   }
+  // The lock belongs to the open file, which this second descriptor keeps open past Close.
+  const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock_fd < 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    ::close(fd);
+    return error;
+  }
+  (void)RecordTemporaryFile(path);
   *out = std::make_unique<FdWriter>(fd, lock_fd);
   return 0;
 }
 
 int PosixHostFs::Rename(const std::string& from, const std::string& to) {
+  ForgetTemporaryFile(from);
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixHostFs::Remove(const std::string& path) {
+  ForgetTemporaryFile(path);
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
@@ -219,14 +278,16 @@ int PosixHostFs::RemoveAbandoned(const std::string& path) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return errno;
   if (!S_ISREG(named.st_mode)) return EBUSY;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | kFlags);
+  // One that took a read-only bulletin's mode is locked through a descriptor for reading
+  // (enough but over NFS, where an exclusive lock needs one for writing).
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
   if (fd < 0) return errno;
   int result = EBUSY;
-  struct stat held {};
-  // Locked by us, and still the file of that name: no writer holds it any more.
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-      held.st_ino == named.st_ino) {
+  // Locked by us, and still the file of that name: no writer holds it any more, and none
+  // can lock it before it is gone.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(path, fd) == 0) {
     result = ::unlink(path.c_str()) == 0 ? 0 : errno;
   }
   ::close(fd);
@@ -238,6 +299,30 @@ int PosixHostFs::Stat(const std::string& path, HostStat* out) {
   if (::stat(path.c_str(), &st) != 0) return errno;
   *out = StatFromPosix(st);
   return 0;
+}
+
+int PosixHostFs::LinkStat(const std::string& path, HostStat* out) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno;
+  *out = StatFromPosix(st);
+  return 0;
+}
+
+int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target->assign(buffer.data(), static_cast<std::size_t>(n));
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);  // it may have been cut short
+  }
+}
+
+std::uint32_t PosixHostFs::ProcessUser() {
+  return ::geteuid();
 }
 
 std::string PosixHostFs::CurrentDirectory() {

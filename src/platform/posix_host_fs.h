@@ -15,6 +15,9 @@ class PosixHostFs final : public HostFs {
   int Remove(const std::string& path) override;
   int RemoveAbandoned(const std::string& path) override;
   int Stat(const std::string& path, HostStat* out) override;
+  int LinkStat(const std::string& path, HostStat* out) override;
+  int ReadLink(const std::string& path, std::string* target) override;
+  std::uint32_t ProcessUser() override;
   std::string CurrentDirectory() override;
 };
 

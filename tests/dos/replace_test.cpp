@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,11 @@ class ReplaceFilesTest : public ::testing::Test {
     fs.AddFile("/dos/bbs/Tolvane.Asc", "old plain");
     fs.AddFile("/dos/bbs/Tolvane.Ans", "old ansi");
   }
+  static std::array<ReplacementFile, 2> Files(const std::string& directory = "C:\\BBS\\") {
+    return {{{directory + "Tolvane.Asc", "new plain"}, {directory + "Tolvane.Ans", "new ansi"}}};
+  }
   std::uint16_t Replace(const std::string& directory = "C:\\BBS\\") {
-    const std::array<ReplacementFile, 2> files = {
-        {{directory + "Tolvane.Asc", "new plain"}, {directory + "Tolvane.Ans", "new ansi"}}};
-    return ReplaceFiles(files, env, fs);
+    return ReplaceFiles(Files(directory), env, fs);
   }
   std::string Contents(const std::string& path) {
     const auto* node = fs.Find(path);
@@ -97,6 +101,8 @@ TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
   };
   for (const Case& c : {
            Case{"plain create", FsOp::kCreate, plain_temporary, EACCES, 5},
+           Case{"plain owner and mode", FsOp::kIdentity, plain_temporary, EIO, 162},
+           Case{"ansi owner and mode over quota", FsOp::kIdentity, ansi_temporary, EDQUOT, 101},
            Case{"ansi create", FsOp::kCreate, ansi_temporary, EIO, 162},
            Case{"ansi create on a full disk", FsOp::kCreate, ansi_temporary, ENOSPC, 101},
            Case{"plain write", FsOp::kWrite, plain_temporary, ENOSPC, 101},
@@ -122,7 +128,163 @@ TEST_F(ReplaceFilesTest, PathsThatCannotHoldTheFiles) {
   EXPECT_EQ(Replace("C:\\MISSING\\"), dos_error::kPathNotFound);
   EXPECT_EQ(Replace("C:\\PLAIN\\"), dos_error::kPathNotFound);
   EXPECT_EQ(Replace("Q:\\"), dos_error::kInvalidDrive);
+  fs.AddSymlink("/dos/linked/Tolvane.Asc", "../dirs");
+  EXPECT_EQ(Replace("C:\\LINKED\\"), dos_error::kAccessDenied);
+  EXPECT_EQ(fs.List("/dos/linked"), std::vector<std::string>{"Tolvane.Asc"});
   ExpectUntouched();
+}
+
+TEST_F(ReplaceFilesTest, StagedFilesAreCompleteAndOnlyCommittingPutsThemInPlace) {
+  {
+    StagedFiles staged;
+    ASSERT_EQ(StageFiles(Files(), env, fs, &staged), 0);
+    EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Asc", 1)), "new plain");
+    EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Ans", 1)), "new ansi");
+    EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "old plain");
+  }
+  ExpectUntouched();  // given up: nothing is left of them
+  StagedFiles staged;
+  ASSERT_EQ(StageFiles(Files(), env, fs, &staged), 0);
+  EXPECT_EQ(CommitStagedFiles(staged, fs), 0);
+  EXPECT_EQ(fs.List("/dos/bbs"), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+  EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "new plain");
+  EXPECT_EQ(Contents("/dos/bbs/Tolvane.Ans"), "new ansi");
+}
+
+TEST_F(ReplaceFilesTest, TheNewFileTakesTheModeAndWhatMayBeSetOfTheOwner) {
+  struct Case {
+    const char* what;
+    std::uint32_t user;  // of the process
+    std::uint32_t mode, owner, group;
+  };
+  for (const Case& c : {Case{"a user sets the group", 1000, 0640, 1000, 4000},
+                        Case{"root sets the owner too", 0, 0604, 3000, 4000}}) {
+    fs.SetProcessUser(c.user);
+    fs.AddFile("/dos/bbs/Tolvane.Asc", "old plain");
+    fs.SetMode("/dos/bbs/Tolvane.Asc", c.mode);
+    fs.SetOwner("/dos/bbs/Tolvane.Asc", 3000, c.group);
+    ASSERT_EQ(Replace(), 0) << c.what;
+    const auto* replaced = fs.Find("/dos/bbs/Tolvane.Asc");
+    EXPECT_EQ(replaced->Mode, c.mode) << c.what;
+    EXPECT_EQ(replaced->Owner, c.owner) << c.what;
+    EXPECT_EQ(replaced->Group, c.group) << c.what;
+  }
+  fs.SetProcessUser(1000);
+  fs.AddDirectory("/dos/empty");
+  ASSERT_EQ(Replace("C:\\EMPTY\\"), 0);
+  const auto* created = fs.Find("/dos/empty/Tolvane.Asc");
+  EXPECT_EQ(created->Mode, 0644U);
+  EXPECT_EQ(created->Owner, 1000U);
+}
+
+// Every entry below `dir`: its kind and contents (a link's target).
+using Snapshot = std::map<std::string, std::pair<MemoryHostFs::NodeKind, std::string>>;
+void TakeSnapshot(const MemoryHostFs& fs, const std::string& dir, Snapshot* out) {
+  for (const std::string& name : fs.List(dir)) {
+    const std::string path = dir == "/" ? "/" + name : dir + "/" + name;
+    const auto* node = fs.Find(path);
+    (*out)[path] = {node->Kind, node->Data};
+    if (node->Kind == MemoryHostFs::NodeKind::kDirectory) TakeSnapshot(fs, path, out);
+  }
+}
+
+TEST_F(ReplaceFilesTest, ALinkIsFollowedOnlyWhereThatIsSafe) {
+  using Fs = MemoryHostFs;
+  const std::string own = "/dos/bbs/Tolvane.Asc";
+  const std::string web = "/web/tolvane.asc";
+  struct Case {
+    const char* what;
+    std::function<void(Fs&)> make;  // makes the plain bulletin a link
+    std::string replaced;           // what ends up with the new plain bulletin
+  };
+  const Case cases[] = {
+      {"a link of the process's user",
+       [](Fs& f) { f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/tolvane.asc"); }, web},
+      {"relative", [](Fs& f) { f.AddSymlink("/dos/bbs/Tolvane.Asc", "../../web/./tolvane.asc"); },
+       web},
+      {"a link of the folder's owner",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/tolvane.asc");
+         f.SetOwner("/dos/bbs/Tolvane.Asc", 3000, 3000);
+         f.SetOwner("/dos/bbs", 3000, 3000);
+       },
+       web},
+      {"a link of another user",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/tolvane.asc");
+         f.SetOwner("/dos/bbs/Tolvane.Asc", 3000, 3000);
+       },
+       own},
+      {"a chain",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/link");
+         f.AddSymlink("/web/link", "tolvane.asc");
+       },
+       web},
+      {"a chain through a link of another user",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/link");
+         f.AddSymlink("/web/link", "tolvane.asc");
+         f.SetOwner("/web/link", 3000, 3000);
+       },
+       own},
+      {"dangling", [](Fs& f) { f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/missing"); }, own},
+      {"a loop",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/a");
+         f.AddSymlink("/web/a", "b");
+         f.AddSymlink("/web/b", "a");
+       },
+       own},
+      {"to a fifo",
+       [](Fs& f) {
+         f.AddOther("/web/fifo");
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/fifo");
+       },
+       own},
+      {"to the other bulletin", [](Fs& f) { f.AddSymlink("/dos/bbs/Tolvane.Asc", "Tolvane.Ans"); },
+       own},
+      {"while the other bulletin is a link through it",
+       [](Fs& f) {
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/tolvane.asc");
+         f.AddSymlink("/dos/bbs/Tolvane.Ans", "Tolvane.Asc");
+       },
+       web},
+      {"to a file named like the other's temporary file",
+       [](Fs& f) {
+         f.AddFile("/dos/bbs/.Tolvane.Ans.1.tmp", "left behind");
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", ".Tolvane.Ans.1.tmp");
+       },
+       "/dos/bbs/.Tolvane.Ans.1.tmp"},
+  };
+  for (const Case& c : cases) {
+    fs = MemoryHostFs{"/bbs"};
+    fs.AddFile("/dos/bbs/Tolvane.Ans", "old ansi");
+    fs.AddFile(web, "old web");
+    fs.SetMode(web, 0640);
+    fs.SetOwner(web, 1000, 4000);
+    c.make(fs);
+    Snapshot before;
+    TakeSnapshot(fs, "/", &before);
+    ASSERT_EQ(Replace(), 0) << c.what;
+    Snapshot after;
+    TakeSnapshot(fs, "/", &after);
+    // The same names, no temporary file among them, and only the two replaced changed.
+    std::set<std::string> names;
+    for (const auto& entry : before) names.insert(entry.first);
+    for (const auto& entry : after) names.insert(entry.first);
+    for (const std::string& name : names) {
+      auto expected =
+          before.contains(name) ? before.at(name) : std::pair{Fs::NodeKind::kOther, std::string()};
+      if (name == c.replaced) expected = {Fs::NodeKind::kFile, "new plain"};
+      if (name == "/dos/bbs/Tolvane.Ans") expected = {Fs::NodeKind::kFile, "new ansi"};
+      EXPECT_TRUE(after.contains(name) && after.at(name) == expected) << c.what << ": " << name;
+    }
+    if (c.replaced == web) {
+      EXPECT_EQ(fs.Find(web)->Mode, 0640U) << c.what;
+      EXPECT_EQ(fs.Find(web)->Group, 4000U) << c.what;
+    }
+  }
 }
 
 TEST(TemporaryPathTest, HiddenBesideItsTarget) {

@@ -69,6 +69,11 @@ class MemoryWriter final : public HostWriter {
   MemoryWriter(const MemoryWriter&) = delete;
   MemoryWriter& operator=(const MemoryWriter&) = delete;
   ~MemoryWriter() override { fs_.Release(path_); }
+  int TakeIdentity(const HostStat& previous) override {
+    if (const auto* inj = fs_.InjectionFor(FsOp::kIdentity, path_)) return inj->Error;
+    fs_.TakeIdentity(path_, previous);
+    return 0;
+  }
   int Write(std::string_view bytes) override {
     if (const auto* inj = fs_.InjectionFor(FsOp::kWrite, path_)) {
       const std::size_t room = inj->AfterBytes > data_.size() ? inj->AfterBytes - data_.size() : 0;
@@ -121,8 +126,17 @@ class MemoryDirectory final : public HostDirectory {
 }  // namespace
 
 MemoryHostFs::MemoryHostFs(std::string cwd) : cwd_(std::move(cwd)) {
-  nodes_["/"] = Node{NodeKind::kDirectory, {}, {}};
+  nodes_["/"] = MakeNode(NodeKind::kDirectory);
   AddDirectory(cwd_);
+}
+
+MemoryHostFs::Node MemoryHostFs::MakeNode(NodeKind kind, std::string data, HostTime modified) {
+  Node node{kind, std::move(data), modified};
+  node.Mode = kind == NodeKind::kDirectory ? 0755 : kind == NodeKind::kSymlink ? 0777 : 0644;
+  node.Owner = process_user_;
+  node.Group = process_user_;
+  node.Inode = ++last_inode_;
+  return node;
 }
 
 std::string MemoryHostFs::Absolute(const std::string& path) const {
@@ -171,36 +185,46 @@ void MemoryHostFs::MakeParents(const std::string& absolute) {
   const auto parts = SplitPath(absolute);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     current = Join(current, parts[i]);
-    nodes_.try_emplace(current, Node{NodeKind::kDirectory, {}, {}});
+    if (!nodes_.contains(current)) nodes_[current] = MakeNode(NodeKind::kDirectory);
   }
 }
 
 void MemoryHostFs::AddDirectory(const std::string& path, HostTime modified) {
   const std::string absolute = Absolute(path);
   MakeParents(absolute);
-  nodes_[absolute] = Node{NodeKind::kDirectory, {}, modified};
+  nodes_[absolute] = MakeNode(NodeKind::kDirectory, {}, modified);
 }
 
 void MemoryHostFs::AddFile(const std::string& path, std::string data, HostTime modified) {
   const std::string absolute = Absolute(path);
   MakeParents(absolute);
-  nodes_[absolute] = Node{NodeKind::kFile, std::move(data), modified};
+  nodes_[absolute] = MakeNode(NodeKind::kFile, std::move(data), modified);
 }
 
 void MemoryHostFs::AddSymlink(const std::string& path, std::string target) {
   const std::string absolute = Absolute(path);
   MakeParents(absolute);
-  nodes_[absolute] = Node{NodeKind::kSymlink, std::move(target), {}};
+  nodes_[absolute] = MakeNode(NodeKind::kSymlink, std::move(target));
 }
 
 void MemoryHostFs::AddOther(const std::string& path) {
   const std::string absolute = Absolute(path);
   MakeParents(absolute);
-  nodes_[absolute] = Node{NodeKind::kOther, {}, {}};
+  nodes_[absolute] = MakeNode(NodeKind::kOther);
 }
 
 void MemoryHostFs::SetReportedSize(const std::string& path, std::int64_t size) {
   nodes_.at(Absolute(path)).ReportedSize = size;
+}
+
+void MemoryHostFs::SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group) {
+  Node& node = nodes_.at(Absolute(path));
+  node.Owner = owner;
+  node.Group = group;
+}
+
+void MemoryHostFs::SetMode(const std::string& path, std::uint32_t mode) {
+  nodes_.at(Absolute(path)).Mode = mode;
 }
 
 void MemoryHostFs::InjectError(FsOp op, const std::string& path, int error,
@@ -219,6 +243,11 @@ const MemoryHostFs::Node* MemoryHostFs::Find(const std::string& path) const {
   return it == nodes_.end() ? nullptr : &it->second;
 }
 
+const MemoryHostFs::Node* MemoryHostFs::FindThroughLinks(const std::string& path) const {
+  std::string resolved;
+  return Walk(path, false, &resolved) == 0 ? Find(resolved) : nullptr;
+}
+
 std::vector<std::string> MemoryHostFs::List(const std::string& directory) const {
   const std::string absolute = Absolute(directory);
   const std::string prefix = absolute == "/" ? "/" : absolute + "/";
@@ -233,6 +262,13 @@ std::vector<std::string> MemoryHostFs::List(const std::string& directory) const 
 
 void MemoryHostFs::StoreFile(const std::string& absolute, std::string data) {
   nodes_[absolute].Data = std::move(data);
+}
+
+void MemoryHostFs::TakeIdentity(const std::string& absolute, const HostStat& previous) {
+  Node& node = nodes_.at(absolute);
+  if (process_user_ == 0) node.Owner = previous.Owner;
+  node.Group = previous.Group;
+  node.Mode = previous.Mode & 0777U;
 }
 
 int MemoryHostFs::Exists(const std::string& path) {
@@ -276,7 +312,7 @@ int MemoryHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>
   const auto parent = nodes_.find(Parent(resolved));
   if (parent == nodes_.end()) return ENOENT;
   if (parent->second.Kind != NodeKind::kDirectory) return ENOTDIR;
-  nodes_[resolved] = Node{NodeKind::kFile, {}, {}};
+  nodes_[resolved] = MakeNode(NodeKind::kFile);
   *out = std::make_unique<MemoryWriter>(*this, resolved);
   return 0;
 }
@@ -324,13 +360,37 @@ int MemoryHostFs::Stat(const std::string& path, HostStat* out) {
   return StatResolved(resolved, out);
 }
 
+int MemoryHostFs::LinkStat(const std::string& path, HostStat* out) {
+  if (const auto* inj = InjectionFor(FsOp::kStat, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  return StatResolved(resolved, out);
+}
+
+int MemoryHostFs::ReadLink(const std::string& path, std::string* target) {
+  if (const auto* inj = InjectionFor(FsOp::kStat, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, true, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (it->second.Kind != NodeKind::kSymlink) return EINVAL;
+  *target = it->second.Data;
+  return 0;
+}
+
 int MemoryHostFs::StatResolved(const std::string& absolute, HostStat* out) const {
   const auto it = nodes_.find(absolute);
   if (it == nodes_.end()) return ENOENT;
   const Node& node = it->second;
   out->Kind = node.Kind == NodeKind::kFile        ? HostKind::kRegular
               : node.Kind == NodeKind::kDirectory ? HostKind::kDirectory
+              : node.Kind == NodeKind::kSymlink   ? HostKind::kSymlink
                                                   : HostKind::kOther;
+  out->Mode = node.Mode;
+  out->Owner = node.Owner;
+  out->Group = node.Group;
+  out->Device = 1;
+  out->Inode = node.Inode;
   out->Size =
       node.ReportedSize >= 0 ? node.ReportedSize : static_cast<std::int64_t>(node.Data.size());
   if (node.Kind == NodeKind::kDirectory && node.ReportedSize < 0) out->Size = 0;

@@ -1,5 +1,7 @@
 // An in-memory host file system for tests and fuzzing: directories, files, symbolic
-// links and "other" entries (fifos, devices), with injectable errors.
+// links and "other" entries (fifos, devices), with owners and modes, and injectable
+// errors. Everything it makes belongs to the process's user (user and group ID 1000 unless
+// set otherwise) and has the mode of a fresh file or directory under umask 022.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +25,8 @@ enum class FsOp : std::uint8_t {
   kWrite,
   kClose,
   kRename,
-  kRemove,  // Remove and RemoveAbandoned
+  kRemove,    // Remove and RemoveAbandoned
+  kIdentity,  // a writer's TakeIdentity
 };
 
 class MemoryHostFs final : public HostFs {
@@ -34,7 +37,12 @@ class MemoryHostFs final : public HostFs {
     std::string Data;  // file contents, or the target of a link
     HostTime Modified;
     std::int64_t ReportedSize = -1;  // when set, the size a stat reports instead of Data's
+    std::uint32_t Mode = 0644;
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    std::uint64_t Inode = 0;  // unique to the node, kept when it is renamed
   };
+  static constexpr std::uint32_t kDefaultUser = 1000;
 
   // Starts with the root directory and `cwd` (created) as the current directory.
   explicit MemoryHostFs(std::string cwd = "/work");
@@ -46,6 +54,12 @@ class MemoryHostFs final : public HostFs {
   void AddOther(const std::string& path);
   // A listed size that differs from the contents (a huge file without its bytes).
   void SetReportedSize(const std::string& path, std::int64_t size);
+  // Of the entry itself, a link included (as lchown and chmod would).
+  void SetOwner(const std::string& path, std::uint32_t owner, std::uint32_t group);
+  void SetMode(const std::string& path, std::uint32_t mode);
+  // The user the process acts as; only user 0 may give a file away (TakeIdentity), and
+  // any user may set a file's group, as if a member of every group.
+  void SetProcessUser(std::uint32_t user) { process_user_ = user; }
 
   // The operation `op` on `path` ("*" for any path) fails with `error`; for reads and
   // writes only once `after_bytes` bytes have gone through.
@@ -53,6 +67,7 @@ class MemoryHostFs final : public HostFs {
 
   // Inspection for tests.
   [[nodiscard]] const Node* Find(const std::string& path) const;
+  [[nodiscard]] const Node* FindThroughLinks(const std::string& path) const;
   [[nodiscard]] std::vector<std::string> List(const std::string& directory) const;
 
   int Exists(const std::string& path) override;
@@ -64,6 +79,9 @@ class MemoryHostFs final : public HostFs {
   // A file is in use while a writer that CreateNew gave for it exists.
   int RemoveAbandoned(const std::string& path) override;
   int Stat(const std::string& path, HostStat* out) override;
+  int LinkStat(const std::string& path, HostStat* out) override;
+  int ReadLink(const std::string& path, std::string* target) override;
+  std::uint32_t ProcessUser() override { return process_user_; }
   std::string CurrentDirectory() override { return cwd_; }
 
   // Used by the reader, writer and listing objects of this fake.
@@ -74,6 +92,7 @@ class MemoryHostFs final : public HostFs {
   [[nodiscard]] const Injection* InjectionFor(FsOp op, const std::string& path) const;
   int StatResolved(const std::string& absolute, HostStat* out) const;
   void StoreFile(const std::string& absolute, std::string data);
+  void TakeIdentity(const std::string& absolute, const HostStat& previous);
   void Hold(const std::string& absolute) { held_.insert(absolute); }
   void Release(const std::string& absolute) { held_.erase(held_.find(absolute)); }
 
@@ -83,11 +102,14 @@ class MemoryHostFs final : public HostFs {
   // gives the absolute path of the entry, or an errno value.
   int Walk(const std::string& path, bool keep_last_link, std::string* resolved) const;
   void MakeParents(const std::string& absolute);
+  Node MakeNode(NodeKind kind, std::string data = {}, HostTime modified = {});
 
   std::string cwd_;
   std::map<std::string, Node> nodes_;
   std::map<std::pair<FsOp, std::string>, Injection> injections_;
   std::multiset<std::string> held_;  // files whose writers exist
+  std::uint32_t process_user_ = kDefaultUser;
+  std::uint64_t last_inode_ = 0;
 };
 
 }  // namespace tolvane
