@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -191,7 +192,13 @@ StagedFiles::StagedFiles() = default;
 
 StagedFiles::~StagedFiles() {
   for (const File& file : files_) {
-    if (!file.Temporary.empty()) (void)fs_->Remove(file.Temporary);
+    if (file.Temporary.empty()) continue;
+    try {
+      (void)fs_->Remove(file.Temporary);
+    } catch (const std::bad_alloc&) {
+      // Out of memory while a failure unwinds: the file stays behind, as after a kill,
+      // and the next run takes it over.
+    }
   }
 }
 

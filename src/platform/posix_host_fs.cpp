@@ -241,6 +241,8 @@ int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* 
 }
 
 int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  // A signal that ends the run finds the file either not made yet or recorded for removal.
+  const EndSignalsHeld held;
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);

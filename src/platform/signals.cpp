@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/temporary_files.h"
+
 namespace tolvane {
 namespace {
 
@@ -58,6 +60,7 @@ void GiveTerminalBack() {
 // soon as this handler returns.
 extern "C" void OnEndingSignal(int signal) {
   RestoreTerminalNow();
+  RemoveTemporaryFiles();
   (void)std::raise(signal);
 }
 

@@ -246,7 +246,14 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
   const std::array<ReplacementFile, 2> files = {
       {{directory + "Tolvane.Asc", reports.Plain}, {directory + "Tolvane.Ans", reports.Ansi}}};
-  if (const std::uint16_t error = ReplaceFiles(files, host.Env, host.Fs); error != 0) {
+  StagedFiles staged;
+  if (const std::uint16_t error = StageFiles(files, host.Env, host.Fs, &staged); error != 0) {
+    ReportIoFailure(console, error);
+  }
+  // The last moment to give up: a Ctrl-C noticed now leaves the previous bulletins (the
+  // staged ones go with `staged`); once the first is in place, the second follows.
+  CheckBreak(console);
+  if (const std::uint16_t error = CommitStagedFiles(staged, host.Fs); error != 0) {
     ReportIoFailure(console, error);
   }
 }

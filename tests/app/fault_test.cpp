@@ -284,6 +284,24 @@ TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
   EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
 }
 
+TEST_F(FaultTest, AnEndingSignalWhileTheBulletinsAreWrittenRemovesTheTemporaries) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  LearnNewBulletins();
+  const Landmarks marks = TraceWholeRun();
+  for (std::size_t at = marks.FirstCreate; at <= marks.FirstRename + 2; ++at) {
+    const ChildResult result = testing::RunChildTraced(
+        Command(), [&](const SystemCall& call) { return call.Index == at ? SIGTERM : 0; });
+    const std::string when = "system call " + std::to_string(at);
+    // The signal takes its course, as it would without the program's handler.
+    EXPECT_EQ(result.Signal, SIGTERM) << when;
+    EXPECT_EQ(BbsNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"})) << when;
+    const std::string plain = Plain();
+    EXPECT_TRUE(plain == kPreviousPlain || IsNewPlain(plain)) << when;
+    EXPECT_TRUE(Ansi() == kPreviousAnsi || IsNewAnsi(Ansi())) << when;
+    PutPreviousBulletins();
+  }
+}
+
 TEST_F(FaultTest, CtrlCAtAnySystemCallBeforeTheBulletinsAreInPlaceEndsTheRun) {
   if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
   LearnNewBulletins();
