@@ -1,5 +1,6 @@
 # Installing and packaging. `cmake --install` puts the program in bin/, the manual page in
-# share/man/man1/, and the copyright, changelog and examples in share/doc/tolvane/;
+# share/man/man1/, and the copyright, changelog, the JSON's description and schema and the
+# examples in share/doc/tolvane/;
 # `cpack -G DEB` makes tolvane_<version>-<release>_<arch>.deb of the same files.
 include(GNUInstallDirs)
 
@@ -48,6 +49,8 @@ install(FILES ${TOLVANE_PACKAGING_BINARY_DIR}/tolvane.1.gz
 install(FILES
   ${TOLVANE_PACKAGING_BINARY_DIR}/copyright
   ${TOLVANE_PACKAGING_BINARY_DIR}/changelog.Debian.gz
+  ${PROJECT_SOURCE_DIR}/docs/json.md
+  ${PROJECT_SOURCE_DIR}/docs/tolvane-queue.schema.json
   DESTINATION ${TOLVANE_DOC_DIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/examples/demo/TOLVANE.CFG

@@ -16,13 +16,16 @@
 //      R read, c create, i keep a replaced file's identity, w write, C close, n rename),
 //      the errno value and "@" and the count of bytes or entries that go through first
 // <time> is YYYYMMDDhhmmss. Drive C: is /dos; the run starts in /bbs, where the
-// configuration file is.
+// configuration file is. <where> W is /www, outside the drive, and a line J|<name> runs
+// with --json /www/<name> ("-": --json - , the JSON then on a stream of its own).
 //
 // What must hold whatever the input: the exit code is one the program documents; the
 // console shows only UTF-8 text without control bytes; the only files that change are
 // the two bulletins, each holding the complete new text, and leftover temporary ones,
 // which may go; no temporary file of the run is left; and
-// a run that ends with 0 has written both, with the queue in strict address order.
+// a run that ends with 0 has written both, with the queue in strict address order. With
+// --json, the JSON is one more file that may change only to its complete new text, and
+// only in a run that ends with 0.
 // With TOLVANE_FUZZ_TRACE set, each run's console lines and exit code go to standard error.
 #include <cerrno>
 #include <cstddef>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +43,7 @@
 
 #include "app/run.h"
 #include "dos/path.h"
+#include "report/queue_json.h"
 #include "report/write_reports.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"
@@ -119,7 +124,7 @@ void AddEntry(MemoryHostFs& fs, std::string_view line) {
   if (fields[0].size() != 2 || fields.size() < 2) return;
   if (fields[1] != "*" && !HostName(fields[1])) return;
   static const std::map<char, std::string_view> kPlaces = {
-      {'X', "/dos/OUT/"}, {'P', "/dos/PKT/"}, {'B', "/dos/BBS/"}, {'R', "/dos/"}};
+      {'X', "/dos/OUT/"}, {'P', "/dos/PKT/"}, {'B', "/dos/BBS/"}, {'R', "/dos/"}, {'W', "/www/"}};
   const auto place = kPlaces.find(fields[0][0]);
   if (place == kPlaces.end()) return;
   const std::string path = std::string(place->second) + std::string(fields[1]);
@@ -267,9 +272,13 @@ void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platfor
   Require(ansi_text.substr(0, ansi_text.rfind("\r\n")) == plain.substr(0, plain_body));
 }
 
-// A temporary bulletin as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp").
-bool TemporaryBulletin(const std::string& path) {
+// A temporary file as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp", or for
+// the JSON ".queue.json.2.tmp").
+bool TemporaryFile(const std::string& path, const std::string& json_name) {
   std::string name = path.substr(path.find_last_of('/') + 1);
+  if (!json_name.empty() && name.starts_with("." + json_name + ".") && name.ends_with(".tmp")) {
+    return true;
+  }
   for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return (name.starts_with(".tolvane.asc.") || name.starts_with(".tolvane.ans.")) &&
          name.ends_with(".tmp");
@@ -278,7 +287,8 @@ bool TemporaryBulletin(const std::string& path) {
 // Files that a run may change: the two bulletins, each only to its complete new text.
 // A file with a temporary bulletin's name, which a killed run would have left, may go.
 void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::string, Node>& after,
-                const tolvane::ReportTexts& expected) {
+                const tolvane::ReportTexts& expected, const std::string& json,
+                const std::string& json_name) {
   std::set<std::string> paths;
   for (const auto& [path, node] : before) paths.insert(path);
   for (const auto& [path, node] : after) paths.insert(path);
@@ -293,11 +303,12 @@ void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::s
                                        : "changed");
     }
     if (is == after.end() && was->second.Kind == MemoryHostFs::NodeKind::kFile &&
-        TemporaryBulletin(path)) {
+        TemporaryFile(path, json_name)) {
       continue;
     }
     Require(is != after.end() && is->second.Kind == MemoryHostFs::NodeKind::kFile);
-    Require(is->second.Data == expected.Plain || is->second.Data == expected.Ansi);
+    const std::string& data = is->second.Data;
+    Require(data == expected.Plain || data == expected.Ansi || (!json.empty() && data == json));
   }
 }
 
@@ -309,10 +320,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tolvane::MemoryEnvironment env;
   env.Set("TOLVANE_DRIVE_C", std::string(kDriveRoot));
   MemoryHostFs fs{"/bbs"};
-  for (const char* dir : {"/dos/OUT", "/dos/PKT", "/dos/BBS"}) fs.AddDirectory(dir);
+  for (const char* dir : {"/dos/OUT", "/dos/PKT", "/dos/BBS", "/www"}) fs.AddDirectory(dir);
   fs.AddFile("/bbs/TOLVANE.CFG", std::string(input.substr(0, split)));
+  std::string json_name;  // --json /www/<name>, or "-"
   if (split != std::string_view::npos) {
-    for (const std::string_view line : Split(input.substr(split + 4), '\n')) AddEntry(fs, line);
+    for (const std::string_view line : Split(input.substr(split + 4), '\n')) {
+      if (line.starts_with("J|") && (line.substr(2) == "-" || HostName(line.substr(2)))) {
+        json_name = line.substr(2);
+      } else {
+        AddEntry(fs, line);
+      }
+    }
   }
   tolvane::FixedClock clock{tolvane::LocalDateTime{1991, 1, 5, 6, 13, 45, 10}};
   tolvane::RecordedTerminal terminal;
@@ -322,7 +340,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::map<std::string, Node> before;
   Collect(fs, "/", &before);
+  tolvane::RecordedTerminal json_out;
   auto run = std::make_unique<tolvane::RunState>();
+  if (!json_name.empty()) {
+    run->Options = {json_name == "-" ? "-" : "/www/" + json_name, &json_out};
+  }
   const int exit_code = tolvane::RunTolvane(platform, *run);
   std::map<std::string, Node> after;
   Collect(fs, "/", &after);
@@ -336,7 +358,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
   const tolvane::ReportTexts expected =
       tolvane::BuildReports(run->Queue, run->Config.OwnAddress, clock);
-  CheckFiles(before, after, expected);
-  if (exit_code == 0) CheckSuccess(*run, platform, fs, expected);
+  const std::string json =
+      json_name.empty()
+          ? std::string()
+          : tolvane::QueueJson(run->Queue, run->Files, run->Config.OwnAddress, clock.Now());
+  CheckFiles(before, after, expected, exit_code == 0 ? json : std::string(),
+             json_name == "-" ? std::string() : json_name);
+  Require(json_out.out == (exit_code == 0 && json_name == "-" ? json : std::string()));
+  if (exit_code != 0) return 0;
+  CheckSuccess(*run, platform, fs, expected);
+  if (json_name.empty() || json_name == "-") return 0;
+  const Node* written = fs.FindThroughLinks("/www/" + json_name);
+  Require(written != nullptr && written->Data == json);
+  const auto document = nlohmann::json::parse(json);
+  Require(document["totals"]["files"] == run->Queue.ScanCount);
   return 0;
 }

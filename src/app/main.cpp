@@ -1,4 +1,7 @@
 // The program's only process exit: main returns the run's exit status.
+#include <optional>
+#include <string_view>
+
 #include "app/options.h"
 #include "app/run.h"
 #include "dos/desqview.h"
@@ -9,6 +12,22 @@
 #include "terminal/display.h"
 
 namespace {
+
+// With the queue as JSON on standard output, that stream holds the JSON alone: every
+// console line goes to standard error, and the run is in line mode.
+class MessagesOnStandardError final : public tolvane::Terminal {
+ public:
+  explicit MessagesOnStandardError(tolvane::Terminal& terminal) : terminal_(terminal) {}
+  bool OutputIsTerminal() override { return false; }
+  std::optional<tolvane::TerminalSize> Size() override { return std::nullopt; }
+  void WriteOut(std::string_view bytes) override { terminal_.WriteErr(bytes); }
+  void WriteErr(std::string_view bytes) override { terminal_.WriteErr(bytes); }
+  bool TakeBreak() override { return terminal_.TakeBreak(); }
+  void DiscardInput() override { terminal_.DiscardInput(); }
+
+ private:
+  tolvane::Terminal& terminal_;
+};
 
 // What an option other than a run asks for; nothing of a run is touched.
 int Answer(const tolvane::Options& options, tolvane::Terminal& terminal) {
@@ -28,11 +47,14 @@ int main(int argc, char* argv[]) {
   tolvane::PosixTerminal terminal;
   const tolvane::Options options = tolvane::ParseOptions(argc, argv);
   if (options.Do != tolvane::Options::Action::kRun) return Answer(options, terminal);
+  MessagesOnStandardError messages(terminal);
+  const bool json_out = options.JsonPath == "-";
+  tolvane::Terminal& console = json_out ? static_cast<tolvane::Terminal&>(messages) : terminal;
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;
   tolvane::AbsentDesqview desqview;
-  tolvane::TerminfoDisplay display(terminal);
-  const tolvane::Platform platform{{env, fs, clock, terminal}, desqview, display};
-  return tolvane::RunTolvane(platform);
+  tolvane::TerminfoDisplay display(console);
+  const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
+  return tolvane::RunTolvane(platform, {options.JsonPath, json_out ? &terminal : nullptr});
 }

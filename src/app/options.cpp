@@ -9,11 +9,12 @@
 namespace tolvane {
 namespace {
 
-enum OptionId : int { kHelpOption = 1000, kVersionOption };
+enum OptionId : int { kHelpOption = 1000, kVersionOption, kJsonOption };
 
-constexpr std::array<struct option, 3> kLongOptions = {{
+constexpr std::array<struct option, 4> kLongOptions = {{
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"json", required_argument, nullptr, kJsonOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -36,6 +37,12 @@ Options ParseOptions(int argc, char* argv[]) {
       options.Do = Options::Action::kHelp;
     } else if (id == kVersionOption) {
       if (options.Do != Options::Action::kHelp) options.Do = Options::Action::kVersion;
+    } else if (id == kJsonOption && optarg != nullptr && *optarg != '\0') {
+      options.JsonPath = optarg;
+    } else if (id == kJsonOption || id == ':') {
+      options.Do = Options::Action::kUsageError;
+      options.Error = "option '--json' needs a path, or - for standard output";
+      return options;
     } else {
       options.Do = Options::Action::kUsageError;
       // A short option is named by optopt; a long one (optopt 0, or its id when it was
@@ -55,7 +62,7 @@ Options ParseOptions(int argc, char* argv[]) {
 }
 
 std::string UsageLine() {
-  return "Usage: tolvane [--help] [--version]\n";
+  return "Usage: tolvane [--json PATH] [--help] [--version]\n";
 }
 
 std::string VersionText() {
@@ -70,6 +77,9 @@ std::string HelpText() {
          "(code page 437 text) and Tolvane.Ans (ANSI colour) for a BBS.\n"
          "\n"
          "Options:\n"
+         "  --json PATH  also write the queue as JSON to PATH (a host path), together\n"
+         "               with the bulletins; - writes it to standard output, and the\n"
+         "               messages go to standard error\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"

@@ -9,7 +9,8 @@ namespace tolvane {
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action Do = Action::kRun;
-  std::string Error;  // kUsageError: what was wrong, naming the argument
+  std::string Error;     // kUsageError: what was wrong, naming the argument
+  std::string JsonPath;  // --json: a host path, "-" for standard output; empty: none
 };
 
 // Reads argv with getopt_long; any argument it does not know is a usage error.

@@ -9,13 +9,19 @@
 #include "failures/failures.h"
 #include "outbound/scan.h"
 #include "outbound/sort_merge.h"
+#include "report/queue_json.h"
 #include "report/write_reports.h"
 
 namespace tolvane {
 namespace {
 
+bool WantsJson(const RunState& run) {
+  return !run.Options.JsonPath.empty();
+}
+
 void ScanBothDirectories(RunState& run, const Platform& platform) {
-  const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress};
+  const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress,
+                          WantsJson(run) ? &run.Files : nullptr};
   run.Decoding.ScanningXmail = true;
   run.Decoding.ScanningNetmail = false;
   WriteLine(run.Screen, " Scanning Xmail Outbound Directory");
@@ -39,7 +45,18 @@ void SortAndReport(RunState& run, const Platform& platform) {
     WriteLine(run.Screen, " Compressing Queue Array");
     MergeQueueTable(queue);
   }
+  if (!WantsJson(run)) {
+    WriteReports(queue, run.Config, run.Screen, platform);
+    return;
+  }
+  const std::string json = QueueJson(queue, run.Files, run.Config.OwnAddress, platform.Time.Now());
+  if (run.Options.JsonPath != "-") {
+    const HostFile file{run.Options.JsonPath, json};
+    WriteReports(queue, run.Config, run.Screen, platform, &file);
+    return;
+  }
   WriteReports(queue, run.Config, run.Screen, platform);
+  if (run.Options.JsonOut != nullptr) run.Options.JsonOut->WriteOut(json);
 }
 
 void RunSequence(RunState& run, const Platform& platform) {
@@ -92,10 +109,11 @@ int RunTolvane(const Platform& platform, RunState& run) {
   }
 }
 
-int RunTolvane(const Platform& platform) {
+int RunTolvane(const Platform& platform, const RunOptions& options) {
   std::unique_ptr<RunState> run;
   try {
     run = std::make_unique<RunState>();
+    run->Options = options;
   } catch (const std::bad_alloc&) {
     return EndWithoutMemory(nullptr, platform);
   }

@@ -173,6 +173,8 @@ int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) 
   found->Size = static_cast<std::int32_t>(
       std::min<std::int64_t>(status.Size, std::numeric_limits<std::int32_t>::max()));
   found->Time = PackDateTime(status.Modified);
+  found->HostSize = status.Size;
+  found->HostModified = status.Modified;
   *shown = true;
   return 0;
 }

@@ -38,6 +38,9 @@ struct DosDirEntry {
   Text255 Name;  // 8.3, upper case, a "." only before an extension
   std::int32_t Size = 0;
   PackedDateTime Time = 0;
+  // What the host says, beyond what DOS can: the size uncapped and the time unclamped.
+  std::int64_t HostSize = 0;
+  HostTime HostModified;
 };
 
 // A name pattern in the 11-character form of a directory entry (8 + 3, blank-padded),

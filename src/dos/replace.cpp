@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -89,10 +89,19 @@ bool FollowLinks(HostFs& fs, std::string path, HostStat status, Target* target) 
   return false;
 }
 
+// A host path names the file as it is; whether it is there is for the lookups to tell.
+ResolvedPath HostTarget(const std::string& path, HostFs& fs) {
+  ResolvedPath resolved;
+  resolved.HostPath = path;
+  resolved.Found = fs.Exists(path) == 0;
+  return resolved;
+}
+
 // A link that cannot be followed is replaced itself, as a plain file.
 Target FindTarget(const ReplacementFile& file, const Environment& env, HostFs& fs) {
   Target target;
-  const ResolvedPath path = ResolveDosPath(file.DosPath, env, fs);
+  const ResolvedPath path =
+      file.IsHostPath ? HostTarget(file.Path, fs) : ResolveDosPath(file.Path, env, fs);
   if (path.Error != 0) {
     target.Error = path.Error;
     return target;
@@ -174,7 +183,8 @@ std::uint16_t Stage(const ReplacementFile& file, const std::vector<Target>& targ
   if (target.Error != 0) return target.Error;
   staged.Target = target.HostPath;
   if (const int error = CreateTemporary(fs, targets, staged); error != 0) {
-    return DosErrorFromOpen(error);
+    // The temporary file is made in the target's folder: without it, the path is wrong.
+    return error == ENOENT ? dos_error::kPathNotFound : DosErrorFromOpen(error);
   }
   // Before any byte is written: the contents are never readable by more than the old
   // file's readers.

@@ -23,8 +23,11 @@
 namespace tolvane {
 
 struct ReplacementFile {
-  std::string DosPath;     // found case-blind: an existing "TOLVANE.ASC" is the one replaced
+  // A DOS path, found case-blind: an existing "TOLVANE.ASC" is the one replaced; or, with
+  // IsHostPath, a host path used as it is.
+  std::string Path;
   std::string_view Bytes;  // the whole new contents
+  bool IsHostPath = false;
 };
 
 // Temporary files that are completely written, on the disk and closed, each waiting to be

@@ -22,6 +22,7 @@ std::uint16_t TakeEntries(DosFind& find, ScanTarget target, Console& console, bo
       // A further name while every slot is in use is never stored.
       if (target.Queue.ScanCount >= kQueueCapacity) ReportTableFull(console);
       AddQueueEntry(target.Queue, target.Decoding);
+      if (target.Files != nullptr) AddQueuedFile(*target.Files, target.Decoding);
       *recorded = true;
     }
     result = find.Next(&target.Decoding.FoundEntry);

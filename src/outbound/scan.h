@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/text255.h"
+#include "outbound/queue_files.h"
 #include "outbound/queue_table.h"
 #include "platform/host.h"
 #include "screen/console.h"
@@ -13,6 +14,7 @@ struct ScanTarget {
   QueueTable& Queue;
   NameDecodingState& Decoding;
   const NodeAddress& OwnAddress;
+  QueueFiles* Files = nullptr;  // also every queued file as listed, when wanted
 };
 
 // Lists `directory` with the pattern "?-*.*" and records every accepted name. Returns

@@ -7,12 +7,28 @@
 
 namespace tolvane {
 
+HostTime LocalHostTime(std::int64_t seconds) {
+  const auto instant = static_cast<std::time_t>(seconds);
+  struct tm local {};
+  if (localtime_r(&instant, &local) == nullptr) return {};
+  return HostTime{
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+      local.tm_min,         local.tm_sec,     seconds,       static_cast<int>(local.tm_gmtoff)};
+}
+
 LocalDateTime SystemClock::Now() {
   const std::time_t now = std::time(nullptr);
   struct tm local {};
   if (localtime_r(&now, &local) == nullptr) return {};
-  return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-                       local.tm_hour,        local.tm_min,     local.tm_sec};
+  return LocalDateTime{local.tm_year + 1900,
+                       local.tm_mon + 1,
+                       local.tm_mday,
+                       local.tm_wday,
+                       local.tm_hour,
+                       local.tm_min,
+                       local.tm_sec,
+                       static_cast<std::int64_t>(now),
+                       static_cast<int>(local.tm_gmtoff)};
 }
 
 namespace {

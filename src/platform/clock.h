@@ -1,6 +1,10 @@
 // The wall clock in local time, and waiting.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/host_fs.h"
+
 namespace tolvane {
 
 struct LocalDateTime {
@@ -11,7 +15,12 @@ struct LocalDateTime {
   int Hour = 0;
   int Minute = 0;
   int Second = 0;
+  std::int64_t Seconds = 0;  // since 1970-01-01 00:00 UTC
+  int UtcOffset = 0;         // seconds east of UTC of the local time above
 };
+
+// An instant in the local time of TZ; the default HostTime when the host cannot say.
+[[nodiscard]] HostTime LocalHostTime(std::int64_t seconds);
 
 class Clock {
  public:

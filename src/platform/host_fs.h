@@ -15,7 +15,7 @@ namespace tolvane {
 // kSymlink only from LinkStat: every other call follows links.
 enum class HostKind : std::uint8_t { kRegular, kDirectory, kOther, kSymlink };
 
-// A modification time broken down in local time.
+// A modification time broken down in local time, with the instant it stands for.
 struct HostTime {
   int Year = 1980;
   int Month = 1;
@@ -23,6 +23,8 @@ struct HostTime {
   int Hour = 0;
   int Minute = 0;
   int Second = 0;
+  std::int64_t Seconds = 0;  // since 1970-01-01 00:00 UTC
+  int UtcOffset = 0;         // seconds east of UTC of the local time above
 };
 
 struct HostStat {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/temporary_files.h"
 
@@ -41,12 +42,7 @@ HostStat StatFromPosix(const struct stat& st) {
   out.Group = st.st_gid;
   out.Device = st.st_dev;
   out.Inode = st.st_ino;
-  struct tm local {};
-  const time_t seconds = st.st_mtim.tv_sec;
-  if (localtime_r(&seconds, &local) != nullptr) {
-    out.Modified = HostTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                            local.tm_hour,        local.tm_min,     local.tm_sec};
-  }
+  out.Modified = LocalHostTime(st.st_mtim.tv_sec);
   return out;
 }
 

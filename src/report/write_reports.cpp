@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "dos/path.h"
@@ -231,7 +232,7 @@ ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address
 }
 
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host) {
+                  const Host& host, const HostFile* also) {
   std::string directory = config.OutDir.Str();
   if (directory.empty()) {
     directory = CurrentDirectoryText(host.Env, host.Fs);
@@ -244,8 +245,9 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   WriteText(console, HostTextToCp437(directory));
   WriteLine(console, "Tolvane.A?? Files");
   const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
-  const std::array<ReplacementFile, 2> files = {
-      {{directory + "Tolvane.Asc", reports.Plain}, {directory + "Tolvane.Ans", reports.Ansi}}};
+  std::vector<ReplacementFile> files = {{directory + "Tolvane.Asc", reports.Plain},
+                                        {directory + "Tolvane.Ans", reports.Ansi}};
+  if (also != nullptr) files.push_back({also->HostPath, also->Bytes, true});
   StagedFiles staged;
   if (const std::uint16_t error = StageFiles(files, host.Env, host.Fs, &staged); error != 0) {
     ReportIoFailure(console, error);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "config/configuration.h"
 #include "outbound/queue_table.h"
@@ -23,10 +24,16 @@ void WriteBoxBottom(ReportTexts& reports);
 [[nodiscard]] ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address,
                                        Clock& clock);
 
+// A file that goes in place together with the bulletins, after them (the queue as JSON).
+struct HostFile {
+  std::string HostPath;
+  std::string_view Bytes;
+};
+
 // Writes the console lines and replaces both files in the output directory (OutDir,
-// else the current directory); a failure ends the run through ReportIoFailure with
-// the previous bulletins left as they were.
+// else the current directory), and `also` when given; a failure ends the run through
+// ReportIoFailure with the previous files left as they were.
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host);
+                  const Host& host, const HostFile* also = nullptr);
 
 }  // namespace tolvane

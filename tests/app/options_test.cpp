@@ -16,12 +16,15 @@ Options Parse(std::vector<std::string> words) {
   return ParseOptions(static_cast<int>(words.size()), argv.data());
 }
 
+constexpr const char* kJsonNeedsPath = "option '--json' needs a path, or - for standard output";
+
 TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
   using Action = Options::Action;
   struct Case {
     std::vector<std::string> words;
     Action action;
     std::string error;
+    std::string json = "";
   };
   for (const Case& c : {
            Case{{}, Action::kRun, ""},
@@ -36,11 +39,19 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"TOLVANE.CFG"}, Action::kUsageError, "unexpected argument 'TOLVANE.CFG'"},
            Case{{"--help", "x"}, Action::kUsageError, "unexpected argument 'x'"},
            Case{{"--", "--help"}, Action::kUsageError, "unexpected argument '--help'"},
+           Case{{"--json", "/srv/www/queue.json"}, Action::kRun, "", "/srv/www/queue.json"},
+           Case{{"--json=-"}, Action::kRun, "", "-"},
+           Case{{"--json", "-", "--version"}, Action::kVersion, "", "-"},
+           Case{{"--json"}, Action::kUsageError, kJsonNeedsPath},
+           Case{{"--json="}, Action::kUsageError, kJsonNeedsPath},
        }) {
     const Options options = Parse(c.words);
     const std::string shown = c.words.empty() ? "(none)" : c.words.front();
     EXPECT_EQ(options.Do, c.action) << shown;
     EXPECT_EQ(options.Error, c.error) << shown;
+    if (c.action != Action::kUsageError) {
+      EXPECT_EQ(options.JsonPath, c.json) << shown;
+    }
   }
 }
 

@@ -13,7 +13,7 @@ QueueEntry Record(std::string_view name, bool xmail) {
   NameDecodingState state;
   state.ScanningXmail = xmail;
   state.ScanningNetmail = !xmail;
-  state.FoundEntry = DosDirEntry{name, 1234, 0x1624B14FU};
+  state.FoundEntry = DosDirEntry{name, 1234, 0x1624B14FU, 1234, HostTime{}};
   DecodeOutboundName(state, NodeAddress{2, 250, 12, 0});
   EXPECT_TRUE(state.NameValid) << name;
   AddQueueEntry(queue, state);

@@ -59,6 +59,8 @@ usr/share/doc/tolvane/examples/TOLVANE.CFG
 usr/share/doc/tolvane/examples/tolvane.crontab
 usr/share/doc/tolvane/examples/tolvane.service
 usr/share/doc/tolvane/examples/tolvane.timer
+usr/share/doc/tolvane/json.md
+usr/share/doc/tolvane/tolvane-queue.schema.json
 usr/share/lintian/overrides/tolvane
 usr/share/man/man1/tolvane.1.gz"
 [ "$files" = "$expected" ] || fail "the package holds other files (< expected, > packaged):

@@ -31,6 +31,8 @@ expected="usr/bin/tolvane
 usr/share/man/man1/tolvane.1.gz
 $doc/copyright
 $doc/changelog.Debian.gz
+$doc/json.md
+$doc/tolvane-queue.schema.json
 $doc/examples/TOLVANE.CFG
 $doc/examples/tolvane.service
 $doc/examples/tolvane.timer
