@@ -112,10 +112,16 @@ TEST_F(JsonTest, TheQueueMatchesTheFilesInTheOutbound) {
     const std::int64_t waiting = node["waitingSeconds"];
     EXPECT_GE(waiting, 3 * kDay);
     EXPECT_LE(waiting, 3 * kDay + 60);
-    EXPECT_EQ(node["queue"][1], (json{{"name", "A-00206Y.064"},
-                                      {"outbound", "xmail"},
-                                      {"size", kThreeGiB},
-                                      {"time", LocalText(now_ - 2 * kDay, tz)}}));
+    // The files in the order they were listed: the Xmail directory first, each
+    // directory in the host's order.
+    ASSERT_EQ(node["queue"].size(), 3U);
+    const json attach =
+        node["queue"][0]["name"] == "A-00206Y.064" ? node["queue"][0] : node["queue"][1];
+    EXPECT_EQ(attach, (json{{"name", "A-00206Y.064"},
+                            {"outbound", "xmail"},
+                            {"size", kThreeGiB},
+                            {"time", LocalText(now_ - 2 * kDay, tz)}}));
+    EXPECT_EQ(node["queue"][2]["name"], "N-00206Y.064");
     EXPECT_EQ(node["queue"][2]["outbound"], "netmail");
     EXPECT_EQ(std::string(doc["generated"]).substr(19), LocalText(now_, tz).substr(19)) << tz;
     EXPECT_EQ(doc["totals"], (json{{"destinations", 2},

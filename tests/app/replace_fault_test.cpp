@@ -230,7 +230,9 @@ class BulletinIdentityTest : public ReplacingBulletinsTest {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
   }
   void Run(std::optional<RunAs> as = std::nullopt) const {
-    StartedRun run(bbs_.Command(), bbs_.Config().parent_path() / "run", as);
+    ChildRun command = bbs_.Command();
+    if (as) command.Args[0] = testing::CopyOfProgram(bbs_.Config().parent_path()).string();
+    StartedRun run(command, bbs_.Config().parent_path() / "run", as);
     const auto [exit_code, output] = run.Wait();
     ASSERT_EQ(exit_code, 0) << output;
   }

@@ -163,6 +163,7 @@ class ScanPermissionTest : public ScanFaultTest {
   [[nodiscard]] testing::ChildRun Command() const {
     testing::ChildRun run = bbs_.Command();
     if (user_) {
+      run.Args[0] = testing::CopyOfProgram(bbs_.Config().parent_path()).string();
       run.Args.insert(run.Args.begin(),
                       {kSetpriv, "--reuid=" + std::to_string(user_->pw_uid),
                        "--regid=" + std::to_string(user_->pw_gid), "--clear-groups"});

@@ -84,6 +84,10 @@ class TemporaryDirectory {
   std::filesystem::path path_;
 };
 
+// A copy of the built program in `dir`, for a run as another user: the build folder may
+// lie where only its owner can reach it (root's home, say).
+std::filesystem::path CopyOfProgram(const std::filesystem::path& dir);
+
 std::string ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes);
 
