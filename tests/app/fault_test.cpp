@@ -55,6 +55,15 @@ bool IsPathLookup(std::uint64_t number) {
   return number == SYS_newfstatat || number == SYS_openat;
 }
 
+bool IsRename(std::uint64_t number) {
+  return number == SYS_rename || number == SYS_renameat || number == SYS_renameat2;
+}
+
+// The call that installs the Ctrl-C handler; it is in place once the call has run.
+bool IsBreakHandlerInstalled(const SystemCall& call) {
+  return call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT;
+}
+
 class FaultTest : public ::testing::Test {
  protected:
   FaultTest() {
@@ -117,9 +126,7 @@ class FaultTest : public ::testing::Test {
     };
     Landmarks marks;
     marks.Calls = calls.size();
-    marks.MainStart = index_of([](const SystemCall& call) {
-      return call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT;
-    });
+    marks.MainStart = index_of(IsBreakHandlerInstalled);
     marks.Lookup = index_of([&](const SystemCall& call) {
       return call.Index > marks.MainStart && IsPathLookup(call.Number);
     });
@@ -127,10 +134,7 @@ class FaultTest : public ::testing::Test {
       return call.Number == SYS_openat && (call.Args[2] & O_CREAT) != 0 &&
              (call.Args[2] & O_EXCL) != 0;
     });
-    marks.FirstRename = index_of([](const SystemCall& call) {
-      return call.Number == SYS_rename || call.Number == SYS_renameat ||
-             call.Number == SYS_renameat2;
-    });
+    marks.FirstRename = index_of([](const SystemCall& call) { return IsRename(call.Number); });
     for (const SystemCall& call : calls) {
       if (call.Number == SYS_write && (call.Args[0] == 1 || call.Args[0] == 2)) {
         marks.LastConsole = call.Index;
@@ -316,10 +320,27 @@ TEST_F(FaultTest, CtrlCAtAnySystemCallBeforeTheBulletinsAreInPlaceEndsTheRun) {
     }
   }
   for (const std::size_t at : moments) {
-    const ChildResult result = testing::RunChildTraced(
-        Command(), [&](const SystemCall& call) { return call.Index == at ? SIGINT : 0; });
+    // What decides the outcome is seen in the run itself: its calls can shift by one
+    // from the traced run's (a sanitizer's own mappings, for one).
+    std::size_t target = at;
+    bool handler_installed = false;  // by a call before this one
+    bool renamed = false;
+    bool before_rename = false;
+    const ChildResult result = testing::RunChildTraced(Command(), [&](const SystemCall& call) {
+      const bool rename = IsRename(call.Number);
+      int signal = 0;
+      if (call.Index == target && !handler_installed) {
+        ++target;  // a Ctrl-C before the handler ends the process: take the next call
+      } else if (call.Index == target) {
+        signal = SIGINT;
+        before_rename = !renamed && !rename;
+      }
+      renamed = renamed || rename;
+      handler_installed = handler_installed || IsBreakHandlerInstalled(call);
+      return signal;
+    });
     const std::string when = "system call " + std::to_string(at);
-    if (at < marks.FirstRename) {
+    if (before_rename) {
       EXPECT_EQ(result.ExitCode, 255) << when;
       EXPECT_TRUE(result.Err.ends_with("^C\n")) << when << ": " << result.Err;
       EXPECT_EQ(result.Out.find("^C"), std::string::npos) << when;
