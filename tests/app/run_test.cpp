@@ -18,6 +18,15 @@ TEST(RunTest, FatalStopPrintsANoticeOnStandardOutput) {
   EXPECT_NE(fake.terminal.out.find("fatal error 101"), std::string::npos);
 }
 
+TEST(RunTest, ACtrlCFromBeforeTheFirstWriteIsNotForgotten) {
+  FakePlatform fake;
+  fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());
+  fake.terminal.break_pending = true;  // pressed while the program was starting
+  EXPECT_EQ(RunTolvane(fake.platform), 255);
+  EXPECT_EQ(fake.terminal.err, "^C\n");
+  EXPECT_EQ(fake.terminal.out, "");
+}
+
 TEST(RunTest, BreakDuringTheRunEndsWith255) {
   FakePlatform fake;
   fake.fs.AddFile("/bbs/TOLVANE.CFG", CompleteConfig());

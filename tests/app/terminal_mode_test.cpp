@@ -262,7 +262,9 @@ TEST_F(TerminalModeTest, CtrlCAtAnyMomentGivesTheTerminalBackAndLeavesWholeBulle
       // 130: it came before the program could take Ctrl-C, which then ended it.
       EXPECT_TRUE(exit_line == "exit=255 echo" || exit_line == "exit=130 echo")
           << delay_ms << ": " << exit_line;
-      if (exit_line == "exit=255 echo") {
+      // A Ctrl-C from the very start is acted on at the first write, the title bar's,
+      // whose one-row window then scrolls the "^C" out of sight; later ones stay shown.
+      if (exit_line == "exit=255 echo" && delay_ms >= 300) {
         EXPECT_TRUE(Contains(end.Lines, "^C")) << delay_ms;
       }
       EXPECT_EQ(plain, kPrevious) << delay_ms;
