@@ -25,6 +25,9 @@ run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config nlohmann-json3-dev)
 test_set=(libgtest-dev libgmock-dev valgrind clang clang-14 libclang-rt-14-dev tmux
   python3 python3-jsonschema mandoc man-db lintian dpkg-dev systemd file binutils libc-bin
   util-linux)
+# binkd, the BinkleyTerm-style outbound's mailer, for the loopback sessions and its queue
+# listing in tests/bso.
+test_set+=(binkd)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
 # recorded in tmux and converted to code page 437 with iconv.

@@ -1,0 +1,285 @@
+// The BinkleyTerm-style outbound against the mailer that writes and empties it: two binkd
+// systems on 127.0.0.1 hold a real session, and Tolvane reads the outbound of the calling
+// one before, during and after it; and binkd's own queue listing of an outbound agrees with
+// Tolvane's flavours for each destination.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/binkd.h"
+#include "support/bso_tolvane.h"
+#include "support/child_process.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::BinkdLink;
+using testing::BinkdProcess;
+using testing::BinkdSystem;
+using testing::BsoTolvaneRun;
+using testing::JsonDestination;
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
+
+constexpr int kSeconds = 30;  // the bound of every wait
+
+// Bytes that differ from file to file, so that a file received can be told apart.
+std::string Content(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+  return bytes;
+}
+
+// The files of a folder, by name.
+std::map<std::string, std::string> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file()) files[entry.path().filename()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+// Either way the test ends, it leaves no binkd, no session and no hold script behind.
+class BinkdSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::BinkdProgram().empty()) {
+      FAIL() << "binkd is not installed (scripts/setup.sh test installs it)";
+    }
+    a_ = {"2:250/1", 2, temp_.Path() / "a", testing::FreeTcpPort(), {}, {}};
+    b_ = {"2:250/2", 2, temp_.Path() / "b", testing::FreeTcpPort(), {}, {}};
+    a_.Links = {BinkdLink{"2:250/2", b_.Port, "secret"}};
+    b_.Links = {BinkdLink{"2:250/1", 0, "secret"}};
+    b_.ExtraLines = {hold_.ExecLine("*")};
+    testing::WriteBinkdSystem(a_);
+    testing::WriteBinkdSystem(b_);
+    QueueForB();
+  }
+
+  // For 2:250/2: a netmail packet, and a flow file with an echomail bundle to delete after
+  // sending, a file attach to leave, and a line already sent; and a crash poll for
+  // 2:250/3, a node that A does not know and never calls.
+  void QueueForB() {
+    const fs::path files = a_.Root / "files";
+    fs::create_directories(files);
+    WriteWholeFile(a_.Outbound() / "00fa0002.out", packet_);
+    WriteWholeFile(files / "0000abcd.mo0", bundle_);
+    WriteWholeFile(files / "report.txt", attach_);
+    WriteWholeFile(files / "old.zip", "sent in an earlier session");
+    WriteWholeFile(a_.Outbound() / "00fa0002.flo", "^" + (files / "0000abcd.mo0").string() + "\n" +
+                                                       (files / "report.txt").string() + "\n~" +
+                                                       (files / "old.zip").string() + "\n");
+    WriteWholeFile(a_.Outbound() / "00fa0003.clo", "");
+  }
+
+  BsoTolvaneRun Tolvane(const std::string& name) const {
+    const fs::path dir = temp_.Path() / ("tolvane-" + name);
+    fs::create_directories(dir);
+    return testing::RunTolvaneOnBso(dir, a_.Address, {{2, a_.Outbound()}});
+  }
+
+  std::string Logs() const {
+    return "\nA's log:\n" + ReadWholeFile(a_.Log()) + "\nB's log:\n" + ReadWholeFile(b_.Log());
+  }
+
+  testing::TemporaryDirectory temp_;
+  testing::SessionHold hold_{temp_.Path() / "hold"};
+  BinkdSystem a_;
+  BinkdSystem b_;
+  const std::string packet_ = Content(1000, 'p');
+  const std::string bundle_ = Content(5000, 'b');
+  const std::string attach_ = Content(3000, 'f');
+};
+
+void ExpectQueuedForB(const BsoTolvaneRun& run) {
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
+  ASSERT_FALSE(run.Queue.is_null()) << run.Result.Out;
+  const json* b = JsonDestination(run.Queue, "2:250/2");
+  ASSERT_NE(b, nullptr) << run.Queue.dump(2);
+  EXPECT_EQ((*b)["netmail"], json::array({"N"}));
+  EXPECT_EQ((*b)["xmail"], json::array({"N"}));
+  EXPECT_EQ((*b)["fileAttach"], true);  // report.txt is neither a bundle nor a packet
+  EXPECT_EQ((*b)["size"], 1000 + 5000 + 3000);
+  EXPECT_EQ((*b)["files"], 3);
+  const json* poll = JsonDestination(run.Queue, "2:250/3");
+  ASSERT_NE(poll, nullptr) << run.Queue.dump(2);
+  EXPECT_EQ((*poll)["xmail"], json::array({"C"}));
+  EXPECT_EQ((*poll)["size"], 0);
+  EXPECT_EQ((*poll)["files"], 0);
+}
+
+TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWhatIsLeftAfter) {
+  ExpectQueuedForB(Tolvane("before"));
+  EXPECT_EQ(Tolvane("before").Queue["destinations"].size(), 2U);
+
+  BinkdProcess b({"-s", b_.Config().string()}, b_.Root / "binkd.out");
+  ASSERT_TRUE(testing::WaitUntilListening(b_.Port, kSeconds)) << b.Output() << Logs();
+  BinkdProcess a({"-p", a_.Config().string()}, a_.Root / "binkd.out");
+  // B has the first file and has not acknowledged it: A's session is open, its queue whole.
+  ASSERT_TRUE(hold_.WaitUntilHeld(kSeconds)) << Logs();
+  ASSERT_TRUE(fs::exists(a_.Outbound() / "00fa0002.bsy")) << Logs();
+  const BsoTolvaneRun during = Tolvane("during");
+  ExpectQueuedForB(during);
+  const json* busy = JsonDestination(during.Queue, "2:250/2");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_EQ((*busy)["busy"], true) << busy->dump(2);
+  EXPECT_EQ((*busy)["calling"], true) << busy->dump(2);  // binkd keeps its .csy all along
+  EXPECT_EQ((*JsonDestination(during.Queue, "2:250/3"))["busy"], false);
+  hold_.Release();
+
+  // A polls, sends, and ends once nothing is left that it may call.
+  const std::optional<int> status = a.WaitForExit(kSeconds);
+  ASSERT_TRUE(status.has_value()) << Logs();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << Logs();
+  b.End();
+  EXPECT_TRUE(a.GroupGone());
+  EXPECT_TRUE(b.GroupGone());
+
+  // The queue to B is gone; the poll for 2:250/3 stays, and so does the attach binkd was
+  // told to leave.
+  const BsoTolvaneRun after = Tolvane("after");
+  ASSERT_EQ(after.Result.ExitCode, 0) << after.Result.Err;
+  EXPECT_EQ(JsonDestination(after.Queue, "2:250/2"), nullptr) << after.Queue.dump(2);
+  ASSERT_NE(JsonDestination(after.Queue, "2:250/3"), nullptr) << after.Queue.dump(2);
+  EXPECT_EQ(after.Queue["destinations"].size(), 1U);
+  EXPECT_FALSE(fs::exists(a_.Root / "files" / "0000abcd.mo0"));
+  EXPECT_TRUE(fs::exists(a_.Root / "files" / "report.txt"));
+
+  // B's inbound holds the bundle, the attach and the packet, under a name of binkd's.
+  std::map<std::string, std::string> received = FilesIn(b_.Inbound());
+  ASSERT_EQ(received.size(), 3U) << Logs();
+  EXPECT_EQ(received["0000abcd.mo0"], bundle_);
+  EXPECT_EQ(received["report.txt"], attach_);
+  received.erase("0000abcd.mo0");
+  received.erase("report.txt");
+  EXPECT_TRUE(received.begin()->first.ends_with(".pkt")) << received.begin()->first;
+  EXPECT_EQ(received.begin()->second, packet_);
+}
+
+// Flavours from the highest to the lowest, as binkd ranks them; binkd shows the highest of
+// a destination's packets and that of its flow files (and requests, which it ranks hold).
+constexpr std::string_view kRank = "ICDNH";
+
+char BinkdFlavour(char letter) {
+  switch (std::tolower(static_cast<unsigned char>(letter))) {
+    case 'i':
+      return 'I';
+    case 'c':
+      return 'C';
+    case 'd':
+      return 'D';
+    case 'o':
+    case 'f':
+      return 'N';
+    case 'h':
+      return 'H';
+    default:
+      return '-';
+  }
+}
+
+char Highest(const json& letters, std::string extra = "") {
+  for (const json& letter : letters) extra += std::string(letter);
+  for (const char flavour : kRank) {
+    if (extra.find(flavour) != std::string::npos) return flavour;
+  }
+  return '-';
+}
+
+std::string WithoutPointZero(std::string address) {
+  if (address.ends_with(".0")) address.resize(address.size() - 2);
+  return address;
+}
+
+class BinkdQueueListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::BinkdProgram().empty()) {
+      FAIL() << "binkd is not installed (scripts/setup.sh test installs it)";
+    }
+    system_ = {"2:250/1", 2, temp_.Path() / "node", 0, {}, {}};
+    testing::WriteBinkdSystem(system_);
+  }
+
+  // A file of the outbound, its path from the system's folder.
+  void Put(const std::string& name, const std::string& bytes = "") const {
+    const fs::path path = system_.Root / name;
+    fs::create_directories(path.parent_path());
+    WriteWholeFile(path, bytes);
+  }
+
+  testing::TemporaryDirectory temp_;
+  BinkdSystem system_;
+};
+
+TEST_F(BinkdQueueListingTest, BinkdsQueueListingAgreesWithTolvanesFlavoursForEachDestination) {
+  const fs::path attach = temp_.Path() / "nodelist.zip";
+  WriteWholeFile(attach, "a file to send");
+  const std::string line = attach.string() + "\n";
+  const std::string future = std::to_string(::time(nullptr) + 86400);
+  Put("outb/00fa0002.out", "packet");  // 2:250/2: normal netmail, hold files
+  Put("outb/00fa0002.hlo", line);
+  Put("outb/00fa0002.pnt/00000005.cut", "packet");  // its point 5: crash netmail, a normal poll
+  Put("outb/00fa0002.pnt/00000005.flo");
+  Put("outb/00fa0003.ilo");  // 2:250/3: an immediate poll and a file request
+  Put("outb/00fa0003.req", "FILES\n");
+  Put("outb/00fa0004.dut", "packet");  // 2:250/4: direct both, and a session running
+  Put("outb/00fa0004.dlo", line);
+  Put("outb/00fa0004.bsy", "4242\n");
+  Put("outb/00fa0005.hut", "packet");  // 2:250/5: held until tomorrow
+  Put("outb/00fa0005.clo", line);
+  Put("outb/00fa0005.hld", future + "\n");
+  Put("outb/00FA0006.IUT", "packet");  // 2:250/6: upper case, immediate over normal
+  Put("outb/00fa0006.out", "packet");
+  Put("outb/00fa0007.flo", line);  // 2:250/7: being called
+  Put("outb/00fa0007.csy", "4243\n");
+  Put("outb/ffffffff.cut", "packet");      // 2:65535/65535
+  Put("outb.003/00010001.iut", "packet");  // 3:1/1
+  Put("outb.003/00010001.dlo", line);
+  Put("outb.004/00020003.pnt/00000001.hlo", line);  // 4:2/3.1
+
+  const BsoTolvaneRun tolvane = testing::RunTolvaneOnBso(temp_.Path() / "tolvane", system_.Address,
+                                                         {{2, system_.Outbound()}});
+  const std::vector<testing::BinkdQueueRow> binkd = testing::BinkdQueueOf(system_);
+  ASSERT_EQ(binkd.size(), 10U) << ReadWholeFile(system_.Root / "printq.out");
+  ASSERT_EQ(tolvane.Result.ExitCode, 0) << tolvane.Result.Err;
+  ASSERT_FALSE(tolvane.Queue.is_null()) << tolvane.Result.Out;
+
+  std::vector<std::string> listed;
+  for (const json& destination : tolvane.Queue["destinations"]) {
+    listed.push_back(WithoutPointZero(destination["address"]));
+  }
+  std::vector<std::string> binkd_listed;
+  for (const testing::BinkdQueueRow& row : binkd) binkd_listed.push_back(row.Address);
+  std::sort(listed.begin(), listed.end());
+  std::sort(binkd_listed.begin(), binkd_listed.end());
+  EXPECT_EQ(listed, binkd_listed);
+
+  for (const testing::BinkdQueueRow& row : binkd) {
+    SCOPED_TRACE(row.Address);
+    const json* destination = JsonDestination(tolvane.Queue, row.Address);
+    ASSERT_NE(destination, nullptr);
+    const bool requests = destination->contains("requests") && !(*destination)["requests"].empty();
+    EXPECT_EQ(Highest((*destination)["netmail"]), BinkdFlavour(row.Mail));
+    EXPECT_EQ(Highest((*destination)["xmail"], requests ? "H" : ""), BinkdFlavour(row.Files));
+    EXPECT_EQ((*destination)["busy"], row.Busy);
+    EXPECT_EQ((*destination)["calling"], row.Calling);
+    EXPECT_EQ(destination->contains("holdUntil") && !(*destination)["holdUntil"].is_null(),
+              row.Held);
+  }
+}
+
+}  // namespace
+}  // namespace tolvane

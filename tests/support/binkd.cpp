@@ -1,0 +1,313 @@
+#include "support/binkd.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "support/child_process.h"
+
+namespace tolvane::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls `done` every 10 ms until it says yes or `seconds` have passed.
+template <typename Done>
+bool PollUntil(int seconds, Done done) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The processes of process group `group` that have not ended (zombies are ended).
+int LiveMembersOf(pid_t group) {
+  int live = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t pgrp = 0;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z' && state != 'X') ++live;
+  }
+  return live;
+}
+
+bool ListensOn(const std::string& table, int port) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // the heading
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", static_cast<unsigned>(port));
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot;
+    std::string local;
+    std::string remote;
+    std::string state;
+    fields >> slot >> local >> remote >> state;
+    if (local.ends_with(wanted) && state == "0A") return true;  // 0A: LISTEN
+  }
+  return false;
+}
+
+std::string NodeLine(const BinkdLink& link) {
+  const std::string host = link.Port == 0 ? "-" : "127.0.0.1:" + std::to_string(link.Port);
+  return "node " + link.Address + "@fidonet " + host + " " + link.Password;
+}
+
+void WriteHoldScript(const fs::path& dir) {
+  // It holds the first session file only. It opens the "release" pipe first (read and
+  // write: no waiting for a writer), so that the test can write to it as soon as it knows;
+  // then its own pid goes down the "held" pipe, so that the test can also end it by pid;
+  // then it waits for the test's line.
+  const std::string released = (dir / "released").string();
+  WriteWholeFile(dir / "hold.sh",
+                 "#!/bin/sh\n"
+                 "[ -e '" +
+                     released +
+                     "' ] && exit 0\n"
+                     "exec 3<>'" +
+                     (dir / "release").string() +
+                     "'\n"
+                     "echo $$ >'" +
+                     (dir / "held").string() +
+                     "'\n"
+                     "read -r line <&3\n"
+                     ": >'" +
+                     released + "'\n");
+  fs::permissions(dir / "hold.sh", fs::perms::owner_all);
+}
+
+}  // namespace
+
+fs::path BinkdProgram() {
+  std::vector<fs::path> places = {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"};
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream split(path);
+    for (std::string dir; std::getline(split, dir, ':');) places.emplace_back(dir);
+  }
+  for (const fs::path& dir : places) {
+    if (::access((dir / "binkd").c_str(), X_OK) == 0) return dir / "binkd";
+  }
+  return {};
+}
+
+int FreeTcpPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  const bool bound = ::bind(fd, generic, length) == 0 && ::getsockname(fd, generic, &length) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("no free port");
+  return ntohs(address.sin_port);
+}
+
+bool WaitUntilListening(int port, int seconds) {
+  return PollUntil(seconds, [port] {
+    return ListensOn("/proc/net/tcp", port) || ListensOn("/proc/net/tcp6", port);
+  });
+}
+
+namespace {
+
+std::string BinkdConfigText(const BinkdSystem& system) {
+  std::string config =
+      "domain fidonet " + system.Outbound().string() + " " + std::to_string(system.Zone) + "\n" +
+      "address " + system.Address + "@fidonet\n" + "sysname \"" + system.Address + "\"\n" +
+      "sysop \"Test\"\nlocation \"Loopback\"\nnodeinfo 115200,TCP,BINKP\n" + "inbound " +
+      system.Inbound().string() + "\n" + "inbound-nonsecure " + system.Inbound().string() + "\n" +
+      "temp-inbound " + (system.Root / "tmp").string() + "\n" + "log " + system.Log().string() +
+      "\nloglevel 6\nconlog 0\n";
+  if (system.Port != 0) {
+    config += "iport " + std::to_string(system.Port) + "\nlisten 127.0.0.1\n";
+  }
+  for (const BinkdLink& link : system.Links) config += NodeLine(link) + "\n";
+  for (const std::string& line : system.ExtraLines) config += line + "\n";
+  return config;
+}
+
+}  // namespace
+
+void WriteBinkdSystem(const BinkdSystem& system) {
+  for (const char* dir : {"outb", "in", "tmp"}) fs::create_directories(system.Root / dir);
+  WriteWholeFile(system.Config(), BinkdConfigText(system));
+}
+
+BinkdProcess::BinkdProcess(const std::vector<std::string>& args, fs::path output)
+    : output_(std::move(output)) {
+  std::vector<std::string> texts = {BinkdProgram().string()};
+  if (texts[0].empty()) throw std::runtime_error("binkd is not installed");
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const std::string out = output_.string();
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::setpgid(0, 0);
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    if (out_fd < 0 || null_fd < 0) _exit(127);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(out_fd, STDOUT_FILENO);
+    ::dup2(out_fd, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::setpgid(pid_, pid_);  // either this or the child's own call makes the group
+}
+
+BinkdProcess::~BinkdProcess() {
+  End();
+}
+
+std::optional<int> BinkdProcess::WaitForExit(int seconds) {
+  if (reaped_) return std::nullopt;
+  // Debian 12's C library declares pidfd_open without C linkage for C++.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd >= 0) {
+    pollfd ready{pidfd, POLLIN, 0};
+    (void)::poll(&ready, 1, seconds * 1000);
+    ::close(pidfd);
+  }
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+  reaped_ = true;
+  return status;
+}
+
+void BinkdProcess::End() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGTERM);
+  if (!reaped_ && !WaitForExit(10)) ::kill(-pid_, SIGKILL);
+  if (!reaped_) {
+    int status = 0;
+    (void)::waitpid(pid_, &status, 0);
+    reaped_ = true;
+  }
+  // Whatever it started and left behind (a session, a script it runs) goes too.
+  if (!PollUntil(5, [this] { return LiveMembersOf(pid_) == 0; })) ::kill(-pid_, SIGKILL);
+}
+
+bool BinkdProcess::GroupGone() const {
+  return PollUntil(5, [this] { return LiveMembersOf(pid_) == 0; });
+}
+
+std::string BinkdProcess::Output() const {
+  return ReadWholeFile(output_);
+}
+
+std::vector<BinkdQueueRow> ParseBinkdQueue(const std::string& output) {
+  // "$ o- 2:250/2@fidonet", "  -f 2:250/2.5@fidonet (hold until ...)\tbusy": the first
+  // line of a listing starts with '$'; console lines share the stream, ended by CR.
+  static const std::regex row(
+      R"(^[$ ] ([A-Za-z-])([A-Za-z-]) (\d+:\d+/\d+(?:\.\d+)?)(?:@\S+)?( \(hold until [^)]*\))?(?:\t(busy|call))?$)");
+  std::vector<BinkdQueueRow> rows;
+  std::string line;
+  std::istringstream in(output);
+  while (std::getline(in, line)) {
+    std::istringstream pieces(line);
+    for (std::string piece; std::getline(pieces, piece, '\r');) {
+      std::smatch match;
+      if (!std::regex_match(piece, match, row)) continue;
+      rows.push_back({match[3], match[1].str()[0], match[2].str()[0], match[5] == "busy",
+                      match[5] == "call", match[4].matched});
+    }
+  }
+  return rows;
+}
+
+std::vector<BinkdQueueRow> BinkdQueueOf(const BinkdSystem& system) {
+  // Every node is known and none is ever called, so "-p" lists the queue after its scan
+  // and ends.
+  BinkdSystem lister = system;
+  lister.Port = 0;
+  lister.ExtraLines.insert(lister.ExtraLines.end(), {"printq", "defnode -"});
+  const fs::path config = system.Root / "printq.cfg";
+  WriteWholeFile(config, BinkdConfigText(lister));
+  BinkdProcess binkd({"-p", config.string()}, system.Root / "printq.out");
+  if (!binkd.WaitForExit(30)) throw std::runtime_error("binkd -p did not end in time");
+  return ParseBinkdQueue(binkd.Output());
+}
+
+SessionHold::SessionHold(fs::path dir) : dir_(std::move(dir)) {
+  fs::create_directories(dir_);
+  if (::mkfifo((dir_ / "held").c_str(), 0600) != 0 ||
+      ::mkfifo((dir_ / "release").c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
+  WriteHoldScript(dir_);
+  // Opened now, without waiting for a writer, so that the script's write never blocks.
+  held_fd_ = ::open((dir_ / "held").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (held_fd_ < 0) throw std::runtime_error("cannot open the held pipe");
+}
+
+SessionHold::~SessionHold() {
+  if (holder_ > 0) ::kill(holder_, SIGTERM);
+  if (held_fd_ >= 0) ::close(held_fd_);
+}
+
+std::string SessionHold::ExecLine(const std::string& mask) const {
+  // "!": binkd runs it right after receiving the file and waits for it.
+  return "exec \"!" + (dir_ / "hold.sh").string() + "\" " + mask;
+}
+
+bool SessionHold::WaitUntilHeld(int seconds) {
+  pollfd ready{held_fd_, POLLIN, 0};
+  if (::poll(&ready, 1, seconds * 1000) != 1) return false;
+  char text[32] = {};
+  const ssize_t got = ::read(held_fd_, text, sizeof text - 1);
+  if (got <= 0) return false;
+  holder_ = static_cast<pid_t>(std::strtol(text, nullptr, 10));
+  return holder_ > 0;
+}
+
+void SessionHold::Release() {
+  if (holder_ <= 0) return;
+  const int fd = ::open((dir_ / "release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)!::write(fd, "go\n", 3);
+    ::close(fd);
+  } else {
+    ::kill(holder_, SIGTERM);
+  }
+  holder_ = -1;
+}
+
+}  // namespace tolvane::testing
