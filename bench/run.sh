@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Whole-process benchmark: tolvane in line mode against the floor (bench/floor.c: list the
 # directories, stat the entries whose second character is '-') and against the find/sort/awk
-# pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds.
+# pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds;
+# and on a BinkleyTerm-style outbound (bench/gen_bso.py) against its floor (bench/bso_floor.c:
+# list the folders, read the flow files, stat each packet and each file they name once).
 #
-#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge"] [--micro]
+#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge bso"] [--micro]
 #                [--no-terminal] [--diagnose]
 #
 #   --runs N      timed runs of each command per outbound and round (default 10)
 #   --rounds R    rounds per outbound (default 3); each round times every command in turn,
 #                 so that a change in the machine's load falls on all of them alike
-#   --kinds LIST  which generated outbounds to measure (default all three)
+#   --kinds LIST  which generated outbounds to measure (default all four; "bso" is the
+#                 BinkleyTerm-style one of 10,000 destinations and 100,000 referenced files,
+#                 timed without the pipeline and without terminal mode)
 #   --micro       also build and run the Google Benchmark micro-benchmarks
 #   --no-terminal leave out the runs in terminal mode (a pseudo-terminal of 80 x 25 from
 #                 script(1), TERM=xterm-256color), which take about a second each
@@ -29,7 +33,7 @@ root=$PWD
 out=$root/build/bench
 runs=10
 rounds=3
-kinds="typical full huge"
+kinds="typical full huge bso"
 micro=0
 terminal=1
 diagnose=0
@@ -69,6 +73,7 @@ build() {
   cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
   mkdir -p "$out"
   cc -O2 -o "$out/floor" bench/floor.c
+  cc -O2 -o "$out/bso_floor" bench/bso_floor.c
   cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
   if [ "$diagnose" = 1 ]; then
     cmake --preset memcheck >/dev/null
@@ -76,21 +81,44 @@ build() {
   fi
 }
 
-# Regenerates a tree only when the generator changed since it was made.
+# Regenerates a tree only when the generator changed since it was made (or, for the
+# BinkleyTerm-style one, whose flow files name absolute paths, when it moved).
 make_tree() {
-  local kind=$1 dir=$out/trees/$1 stamp
-  stamp=$(sha256sum bench/gen_outbound.py | cut -d' ' -f1)
+  local kind=$1 dir=$out/trees/$1 stamp generator=bench/gen_outbound.py
+  if [ "$kind" = bso ]; then generator=bench/gen_bso.py; fi
+  stamp="$(sha256sum "$generator" | cut -d' ' -f1) $dir"
   if [ "$(cat "$dir/.stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "== generating the $kind outbound"
     rm -rf "$dir"
-    python3 bench/gen_outbound.py "$dir" "$kind"
+    if [ "$kind" = bso ]; then
+      python3 bench/gen_bso.py "$dir"
+    else
+      python3 bench/gen_outbound.py "$dir" "$kind"
+    fi
     echo "$stamp" >"$dir/.stamp"
   fi
+}
+
+# The BinkleyTerm-style outbound: the floor must count what the generator queued, and
+# tolvane's JSON (from a run of its own, not timed) must hold the generator's summary.
+check_bso_tree() {
+  local dir=$out/trees/bso status=0
+  "$out/bso_floor" "$dir/outb" >"$out/bso.floor.txt"
+  cmp -s "$out/bso.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on bso" >&2; exit 1; }
+  TOL=$dir/TOLVANE.CFG "$root/build/release/src/tolvane" --json "$out/bso.queue.json" \
+    >"$out/bso.tolvane.out" 2>"$out/bso.tolvane.err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$out/bso.tolvane.err" ]; then
+    echo "tolvane failed on bso (exit $status):" >&2
+    cat "$out/bso.tolvane.err" >&2
+    exit 1
+  fi
+  python3 bench/check_bso.py "$out/bso.queue.json" "$dir/expected.json"
 }
 
 # One checked run of each command: the three must do the same job before they are timed.
 check_tree() {
   local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB status=0
+  if [ "$kind" = bso ]; then check_bso_tree; return; fi
   "$out/floor" "$db/OUT" "$db/PKT" >"$out/$kind.floor.txt"
   cmp -s "$out/$kind.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on $kind" >&2; exit 1; }
   bench/pipeline.sh "$db/OUT" "$db/PKT" 2:250/12 >"$out/$kind.pipeline.txt"
@@ -120,6 +148,14 @@ time_tree() {
   fi
   echo "== timing $kind: $rounds rounds of $runs runs each"
   rm -f "$out/$kind".round*.json
+  if [ "$kind" = bso ]; then
+    for round in $(seq "$rounds"); do
+      TOL=$dir/TOLVANE.CFG "${prio[@]}" hyperfine -N --style none --warmup 3 --runs "$runs" \
+        --output="$out/$kind.stdout" --export-json "$out/$kind.round$round.json" \
+        -n tolvane "$root/build/release/src/tolvane" -n floor "$out/bso_floor $dir/outb"
+    done
+    return
+  fi
   for round in $(seq "$rounds"); do
     TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" hyperfine -N --style none \
       --warmup 3 --runs "$runs" --output="$out/$kind.stdout" \
@@ -133,13 +169,16 @@ time_tree() {
 # Peak resident memory from /usr/bin/time -v, over a few runs of each command.
 measure_rss() {
   local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB name
+  local names=(tolvane floor pipeline)
+  if [ "$kind" = bso ]; then names=(tolvane floor); fi
   : >"$out/$kind.rss"
-  for name in tolvane floor pipeline; do
+  for name in "${names[@]}"; do
     for _ in 1 2 3 4 5; do
-      case $name in
-        tolvane) set -- "$root/build/release/src/tolvane" ;;
-        floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
-        pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
+      case $kind:$name in
+        *:tolvane) set -- "$root/build/release/src/tolvane" ;;
+        bso:floor) set -- "$out/bso_floor" "$dir/outb" ;;
+        *:floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
+        *:pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
       esac
       TOL=$dir/TOLVANE.CFG TOLVANE_DRIVE_C=$dir/drive-c "${prio[@]}" /usr/bin/time -v "$@" \
         2>&1 >/dev/null | awk -v n="$name" '/Maximum resident set size/ { print n, $NF }' \
@@ -192,7 +231,9 @@ for kind in $kinds; do
   measure_rss "$kind"
 done
 if [ "$terminal" = 1 ]; then
-  for kind in $kinds; do time_terminal "$kind"; done
+  for kind in $kinds; do
+    if [ "$kind" != bso ]; then time_terminal "$kind"; fi
+  done
 fi
 if [ "$micro" = 1 ]; then run_micro; fi
 uptime >>"$out/load.txt"

@@ -12,9 +12,11 @@ import subprocess
 import sys
 
 COMMANDS = ("tolvane", "floor", "pipeline")
-FLOOR_RATIO_GOAL = 1.2  # tolvane / floor on the huge outbound
+BSO_COMMANDS = ("tolvane", "floor")  # the BinkleyTerm-style outbound has no pipeline
+FLOOR_RATIO_GOAL = 1.2  # tolvane / floor on the huge outbound, and on the BSO one
 PIPELINE_RATIO_GOAL = 5.0  # pipeline / tolvane
 RSS_GOAL_KIB = 4096
+BSO_RSS_GOAL_KIB = 8192
 LOGO_SECONDS = 0.9
 TERMINAL_EXTRA_GOAL = 0.1
 
@@ -101,8 +103,41 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
+def bso_lines(out):
+    """The BinkleyTerm-style outbound: its own table, its goals."""
+    t = timings(out, "bso")
+    med = {c: t[c]["median"] for c in BSO_COMMANDS}
+    cpu = {c: t[c]["cpu_mean"] for c in BSO_COMMANDS}
+    rss = peak_rss(out, "bso")
+    ratio = med["tolvane"] / med["floor"]
+    cpu_ratio = cpu["tolvane"] / cpu["floor"]
+    worst = max(rss["tolvane"])
+    lines = ["", "## BinkleyTerm-style outbound (10,000 destinations, 100,000 referenced files)",
+             "", "| | tolvane | floor | tolvane / floor |", "|---|---:|---:|---:|",
+             f"| wall time (median) | {ms(med['tolvane'])} | {ms(med['floor'])} | {ratio:.2f}x |",
+             f"| CPU time (user + system, mean) | {ms(cpu['tolvane'])} | {ms(cpu['floor'])} | "
+             f"{cpu_ratio:.2f}x |",
+             "| peak RSS (median of 5, max) | " + " | ".join(
+                 f"{statistics.median(rss[c]) / 1024:.2f} MiB (max {max(rss[c]) / 1024:.2f})"
+                 for c in BSO_COMMANDS) + " | |",
+             "", "Spread (min / max wall time): " + "; ".join(
+                 f"{c} {ms(min(t[c]['times']))} / {ms(max(t[c]['times']))}"
+                 for c in BSO_COMMANDS) + f"; {len(t['tolvane']['times'])} runs each"]
+    goals = [f"- tolvane within {FLOOR_RATIO_GOAL}x of the floor on the BSO outbound: "
+             f"{ratio:.2f}x, {verdict(ratio <= FLOOR_RATIO_GOAL)}",
+             f"- peak RSS at most 8 MiB (bso, without --json): {worst / 1024:.2f} MiB, "
+             f"{verdict(worst <= BSO_RSS_GOAL_KIB)}"]
+    return lines, goals
+
+
 def main():
     out, kinds = sys.argv[1], sys.argv[2:]
+    bso = "bso" in kinds
+    kinds = [kind for kind in kinds if kind != "bso"]
+    if not kinds:
+        more, goals = bso_lines(out)
+        print("\n".join(["## Machine", "", *machine(out), *more, "", "## Goals", "", *goals]))
+        return
     lines = ["## Machine", "", *machine(out), "", "## Whole-process runs (medians)", ""]
     lines += ["| outbound | tolvane | floor | pipeline | tolvane / floor | pipeline / tolvane |",
               "|---|---:|---:|---:|---:|---:|"]
@@ -182,6 +217,10 @@ def main():
                   "| peak RSS (max of 3) |",
                   "|---|---:|---:|---:|---:|---:|", *terminal_rows]
 
+    if bso:
+        more, more_goals = bso_lines(out)
+        lines += more
+        goals += more_goals
     lines += micro_lines(out)
     load = os.path.join(out, "load.txt")
     if os.path.exists(load):

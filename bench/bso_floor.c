@@ -1,0 +1,130 @@
+/* The floor for a report of a BinkleyTerm-style outbound: list the base folder, its zone
+ * folders (base.zzz, siblings of the base) and the points' folders (NNNNnnnn.pnt) in them,
+ * look at (stat) every netmail packet (*.?ut), read every flow file (*.?lo) and look at each
+ * file that a line still to send names, once. That is the least any report of the queue's
+ * bytes must ask of the kernel; it writes nothing. Prints the number of packets and
+ * referenced regular files so looked at and their total size, so that the work cannot be
+ * optimised away and a run can be checked.
+ *
+ *   bso_floor BASE...
+ *
+ * Lines may end with LF or CR LF; "~" and "!" mark a line already sent; "#", "^", "-" and
+ * "@" are the actions after sending. Paths are absolute host paths or relative to the flow
+ * file's folder (drive letters are left to the program that maps them). */
+#define _GNU_SOURCE
+#include <ctype.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static long count;
+static long long total;
+
+static void look_at(int dir_fd, const char* path) {
+  struct stat st;
+  if (fstatat(dir_fd, path, &st, 0) != 0 || !S_ISREG(st.st_mode)) return;
+  count++;
+  total += st.st_size;
+}
+
+static void read_flow(int dir_fd, const char* name) {
+  const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  char* text = NULL;
+  ssize_t got = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (text = malloc(st.st_size + 1)) != NULL) {
+    got = read(fd, text, st.st_size);
+  }
+  close(fd);
+  if (got <= 0) {
+    free(text);
+    return;
+  }
+  text[got] = '\0';
+  for (char* line = text; line < text + got;) {
+    char* end = memchr(line, '\n', (size_t)(text + got - line));
+    if (end == NULL) end = text + got;
+    char* next = end + 1;
+    if (end > line && end[-1] == '\r') end--;
+    *end = '\0';
+    if (*line == '#' || *line == '^' || *line == '-' || *line == '@') line++;
+    if (*line != '\0' && *line != '~' && *line != '!') look_at(dir_fd, line);
+    line = next;
+  }
+  free(text);
+}
+
+/* Entries NNNNnnnn.ext: 8 hex digits, a dot, 3 characters. */
+static int bso_name(const char* name) {
+  for (int i = 0; i < 8; i++) {
+    if (!isxdigit((unsigned char)name[i])) return 0;
+  }
+  return name[8] == '.' && strlen(name) == 12;
+}
+
+static void scan_folder(const char* path, int points) {
+  DIR* dir = opendir(path);
+  if (dir == NULL) {
+    perror(path);
+    exit(3);
+  }
+  const struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    const char* name = entry->d_name;
+    if (!bso_name(name)) continue;
+    const char* ext = name + 9;
+    const char flavour = (char)tolower((unsigned char)ext[0]);
+    if (strcasecmp(ext + 1, "ut") == 0 && strchr("icdoh", flavour) != NULL) {
+      look_at(dirfd(dir), name);
+    } else if (strcasecmp(ext + 1, "lo") == 0 && strchr("icdfh", flavour) != NULL) {
+      read_flow(dirfd(dir), name);
+    } else if (points && strcasecmp(ext, "pnt") == 0 &&
+               (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)) {
+      char sub[4096];
+      snprintf(sub, sizeof sub, "%s/%s", path, name);
+      scan_folder(sub, 0);
+    }
+  }
+  closedir(dir);
+}
+
+/* The base and its zone folders: the siblings named base.zzz (hex digits). */
+static void scan_base(const char* base) {
+  char parent[4096];
+  snprintf(parent, sizeof parent, "%s", base);
+  char* slash = strrchr(parent, '/');
+  const char* stem = slash != NULL ? slash + 1 : parent;
+  const size_t stem_length = strlen(stem);
+  if (slash != NULL) *slash = '\0';
+  DIR* dir = opendir(slash != NULL ? (slash == parent ? "/" : parent) : ".");
+  if (dir == NULL) {
+    perror(base);
+    exit(3);
+  }
+  const struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    const char* name = entry->d_name;
+    if (strncasecmp(name, stem, stem_length) != 0) continue;
+    const char* zone = name + stem_length;
+    if (*zone != '\0' && (*zone != '.' || strspn(zone + 1, "0123456789abcdefABCDEF") !=
+                                               strlen(zone + 1) || zone[1] == '\0')) {
+      continue;
+    }
+    char folder[8192];
+    snprintf(folder, sizeof folder, "%s/%s", slash != NULL ? parent : ".", name);
+    scan_folder(folder, 1);
+  }
+  closedir(dir);
+}
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) scan_base(argv[i]);
+  printf("%ld %lld\n", count, total);
+  return 0;
+}
