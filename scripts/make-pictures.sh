@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the README's two pictures from the program's own output, into docs/pictures/:
+# Makes the README's pictures from the program's own output, into docs/pictures/:
 #
 #   bulletin.png   the example system's Tolvane.Ans (scripts/demo.sh), rendered by ansilove
+#   bso-bulletin.png  the same of the binkd/husky example system, whose outbounds are
+#                  BinkleyTerm-style (scripts/demo.sh bso)
 #   terminal.png   the terminal-mode screen of a real run on the same system in an 80 x 25
 #                  tmux pane: the windows with the message window's last progress line
 #
@@ -36,6 +38,13 @@ if ! demo_output=$(scripts/demo.sh 2>&1); then
 fi
 ansilove -q -o "$out/bulletin.png" build/demo/drive-c/BBS/Tolvane.Ans
 echo "made $out/bulletin.png"
+if ! demo_output=$(scripts/demo.sh bso 2>&1); then
+  printf '%s\n' "$demo_output" >&2
+  echo "make-pictures: scripts/demo.sh bso failed" >&2
+  exit 1
+fi
+ansilove -q -o "$out/bso-bulletin.png" build/demo-bso/drive-c/BBS/Tolvane.Ans
+echo "made $out/bso-bulletin.png"
 
 # tmux wants a short socket path.
 work=$(mktemp -d /tmp/tolvane-pictures.XXXXXX)

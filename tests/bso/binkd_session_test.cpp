@@ -35,6 +35,12 @@ using testing::WriteWholeFile;
 
 constexpr int kSeconds = 30;  // the bound of every wait
 
+// A destination's state member (busy, calling, hold, tries): an object when it holds, null
+// when not.
+bool Holds(const json& destination, const char* member) {
+  return destination.contains(member) && !destination[member].is_null();
+}
+
 // Bytes that differ from file to file, so that a file received can be told apart.
 std::string Content(std::size_t size, char seed) {
   std::string bytes(size, '\0');
@@ -134,9 +140,9 @@ TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWh
   ExpectQueuedForB(during);
   const json* busy = JsonDestination(during.Queue, "2:250/2");
   ASSERT_NE(busy, nullptr);
-  EXPECT_EQ((*busy)["busy"], true) << busy->dump(2);
-  EXPECT_EQ((*busy)["calling"], true) << busy->dump(2);  // binkd keeps its .csy all along
-  EXPECT_EQ((*JsonDestination(during.Queue, "2:250/3"))["busy"], false);
+  EXPECT_TRUE(Holds(*busy, "busy")) << busy->dump(2);
+  EXPECT_TRUE(Holds(*busy, "calling")) << busy->dump(2);  // binkd keeps its .csy all along
+  EXPECT_FALSE(Holds(*JsonDestination(during.Queue, "2:250/3"), "busy"));
   hold_.Release();
 
   // A polls, sends, and ends once nothing is left that it may call.
@@ -271,13 +277,12 @@ TEST_F(BinkdQueueListingTest, BinkdsQueueListingAgreesWithTolvanesFlavoursForEac
     SCOPED_TRACE(row.Address);
     const json* destination = JsonDestination(tolvane.Queue, row.Address);
     ASSERT_NE(destination, nullptr);
-    const bool requests = destination->contains("requests") && !(*destination)["requests"].empty();
+    const bool requests = !destination->value("requests", json::array()).empty();
     EXPECT_EQ(Highest((*destination)["netmail"]), BinkdFlavour(row.Mail));
     EXPECT_EQ(Highest((*destination)["xmail"], requests ? "H" : ""), BinkdFlavour(row.Files));
-    EXPECT_EQ((*destination)["busy"], row.Busy);
-    EXPECT_EQ((*destination)["calling"], row.Calling);
-    EXPECT_EQ(destination->contains("holdUntil") && !(*destination)["holdUntil"].is_null(),
-              row.Held);
+    EXPECT_EQ(Holds(*destination, "busy"), row.Busy);
+    EXPECT_EQ(Holds(*destination, "calling"), row.Calling);
+    EXPECT_EQ(Holds(*destination, "hold") && (*destination)["hold"]["passed"] == false, row.Held);
   }
 }
 
