@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -151,7 +152,7 @@ std::string BinkdConfigText(const BinkdSystem& system) {
       "sysop \"Test\"\nlocation \"Loopback\"\nnodeinfo 115200,TCP,BINKP\n" + "inbound " +
       system.Inbound().string() + "\n" + "inbound-nonsecure " + system.Inbound().string() + "\n" +
       "temp-inbound " + (system.Root / "tmp").string() + "\n" + "log " + system.Log().string() +
-      "\nloglevel 6\nconlog 0\n";
+      "\nloglevel 4\nconlog 0\n";
   if (system.Port != 0) {
     config += "iport " + std::to_string(system.Port) + "\nlisten 127.0.0.1\n";
   }
@@ -181,6 +182,8 @@ BinkdProcess::BinkdProcess(const std::vector<std::string>& args, fs::path output
   if (pid_ == 0) {
     // Only async-signal-safe calls between fork and exec.
     ::setpgid(0, 0);
+    // Should the test itself be killed, binkd does not outlive it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int null_fd = ::open("/dev/null", O_RDONLY);
     if (out_fd < 0 || null_fd < 0) _exit(127);
