@@ -116,13 +116,15 @@ std::string FirstBytes(HostFs& fs, const std::string& path, HostStat* status) {
   return bytes;
 }
 
+// A control file says what it says by being there, whatever it is; only a regular one is
+// read, so that a fifo or device of that name is never opened.
 void ReadState(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
   BsoState& state = read.Details.State;
   HostStat status;
-  // Only regular files are opened: a fifo or device of that name is passed over.
-  if (read.Fs().Stat(path, &status) != 0 || status.Kind != HostKind::kRegular) return;
-  const std::string bytes = FirstBytes(read.Fs(), path, &status);
+  if (read.Fs().Stat(path, &status) != 0) return;
+  const std::string bytes =
+      status.Kind == HostKind::kRegular ? FirstBytes(read.Fs(), path, &status) : std::string();
   switch (entry.Kind) {
     case BsoEntryKind::kBusy:
       state.Busy = true;
