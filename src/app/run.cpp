@@ -7,6 +7,8 @@
 #include "base/run_end.h"
 #include "config/read_configuration.h"
 #include "failures/failures.h"
+#include "outbound/bso_scan.h"
+#include "outbound/queue_rows.h"
 #include "outbound/scan.h"
 #include "outbound/sort_merge.h"
 #include "report/queue_json.h"
@@ -32,8 +34,8 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
 }
 
-// The count line, then the sort and merge when there is anything to sort, then the reports.
-void SortAndReport(RunState& run, const Platform& platform) {
+// The count line, then the sort and merge when there is anything to sort.
+void SortDbridgeQueue(RunState& run) {
   QueueTable& queue = run.Queue;
   queue.EntryCount = queue.ScanCount;
   WriteText(run.Screen, " ");
@@ -45,17 +47,34 @@ void SortAndReport(RunState& run, const Platform& platform) {
     WriteLine(run.Screen, " Compressing Queue Array");
     MergeQueueTable(queue);
   }
+}
+
+// The D'Bridge outbound (when TOLX and TOLP are given), then the BSO bases.
+void ScanOutbounds(RunState& run, const Platform& platform) {
+  if (!BsoOnly(run.Config)) {
+    ScanBothDirectories(run, platform);
+    SortDbridgeQueue(run);
+  }
+  if (run.Config.Bso.empty()) return;
+  run.Bso.KeepDetails = WantsJson(run);
+  ScanBsoBases(run.Config.Bso, run.Bso, run.Screen, platform);
+}
+
+void Report(RunState& run, const Platform& platform) {
+  const std::vector<QueueRow> rows = BuildQueueRows(run.Queue, run.Bso);
   if (!WantsJson(run)) {
-    WriteReports(queue, run.Config, run.Screen, platform);
+    WriteReports(rows, run.Config, run.Screen, platform);
     return;
   }
-  const std::string json = QueueJson(queue, run.Files, run.Config.OwnAddress, platform.Time.Now());
+  const BsoQueue* bso = run.Config.Bso.empty() ? nullptr : &run.Bso;
+  const std::string json =
+      QueueJson(rows, run.Files, bso, run.Config.OwnAddress, platform.Time.Now());
   if (run.Options.JsonPath != "-") {
     const HostFile file{run.Options.JsonPath, json};
-    WriteReports(queue, run.Config, run.Screen, platform, &file);
+    WriteReports(rows, run.Config, run.Screen, platform, &file);
     return;
   }
-  WriteReports(queue, run.Config, run.Screen, platform);
+  WriteReports(rows, run.Config, run.Screen, platform);
   if (run.Options.JsonOut != nullptr) run.Options.JsonOut->WriteOut(json);
 }
 
@@ -66,8 +85,9 @@ void RunSequence(RunState& run, const Platform& platform) {
   run.Screen.Echo.Enabled = !run.Mode.TerminalMode;
   ClearQueueTable(run.Queue, run.Config);
   ReadConfiguration(run.Config, run.Screen, platform);
-  ScanBothDirectories(run, platform);
-  SortAndReport(run, platform);
+  ShowConfiguredTitle(run);
+  ScanOutbounds(run, platform);
+  Report(run, platform);
   CloseStartupScreens(run);
 }
 

@@ -7,6 +7,7 @@
 #include "app/platform.h"
 #include "app/run_screen.h"
 #include "config/configuration.h"
+#include "outbound/bso_queue.h"
 #include "outbound/queue_files.h"
 #include "outbound/queue_table.h"
 #include "screen/console.h"
@@ -30,6 +31,7 @@ struct RunState {
   Configuration Config;
   QueueTable Queue;
   QueueFiles Files;  // filled only for the JSON
+  BsoQueue Bso;      // the BSO bases' destinations; their details only for the JSON
   NameDecodingState Decoding;
   ScreenMode Mode;
   DesqviewInfo Desqview;

@@ -10,6 +10,7 @@ namespace {
 constexpr int kMinColumns = 80;
 constexpr int kMinRows = 24;
 constexpr std::string_view kProgramTitle = "Tolvane -  D'Bridge Outbound Queue Display";
+constexpr std::string_view kBsoProgramTitle = "Tolvane -  BinkleyTerm-style Outbound Queue Display";
 constexpr int kStartupWindowCount = 3;
 
 }  // namespace
@@ -42,6 +43,10 @@ void ShowStartupScreens(RunState& run, const Platform& platform) {
   ShowTitleWindow(run.Screen, run.Windows, Text255(kProgramTitle));
   ShowLogoWindow(run.Screen, run.Windows);
   ShowMessageWindow(run.Screen, run.Windows, run.Desqview);
+}
+
+void ShowConfiguredTitle(RunState& run) {
+  if (BsoOnly(run.Config)) RedrawTitleLine(run.Screen, Text255(kBsoProgramTitle));
 }
 
 void CloseStartupScreens(RunState& run) {

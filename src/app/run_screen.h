@@ -27,6 +27,8 @@ struct ScreenMode {
 void StartScreen(RunState& run, const Platform& platform);
 // The DESQview question, the title bar, the logo and the message window.
 void ShowStartupScreens(RunState& run, const Platform& platform);
+// With only BSO bases configured, the title bar names the BinkleyTerm-style outbound.
+void ShowConfiguredTitle(RunState& run);
 // The message, logo and title windows, in that order.
 void CloseStartupScreens(RunState& run);
 // Shows the final grid and gives the terminal back; after a failure the grid stays

@@ -15,7 +15,16 @@ namespace {
 
 constexpr std::string_view kDefaultPath = "TOLVANE.CFG";
 
-enum class Target : std::uint8_t { kZone, kNet, kNode, kPoint, kXmailDir, kNetmailDir, kOutDir };
+enum class Target : std::uint8_t {
+  kZone,
+  kNet,
+  kNode,
+  kPoint,
+  kXmailDir,
+  kNetmailDir,
+  kOutDir,
+  kBso
+};
 
 struct Keyword {
   std::string_view Name;
@@ -23,8 +32,11 @@ struct Keyword {
   ConfigItem Item;  // 0: never named in an error
 };
 
+constexpr ConfigItem kBsoItem = 7;
+constexpr std::uint32_t kHighestZone = 65535;
+
 // In the order each line is tested; none is a prefix of another.
-constexpr std::array<Keyword, 7> kKeywords = {{
+constexpr std::array<Keyword, 8> kKeywords = {{
     {"MYZONE", Target::kZone, 1},
     {"MYNET", Target::kNet, 2},
     {"MYNODE", Target::kNode, 3},
@@ -32,6 +44,7 @@ constexpr std::array<Keyword, 7> kKeywords = {{
     {"TOLX", Target::kXmailDir, 5},
     {"TOLP", Target::kNetmailDir, 6},
     {"OUTDIR", Target::kOutDir, 0},
+    {"BSO", Target::kBso, kBsoItem},
 }};
 
 struct ReadState {
@@ -72,6 +85,31 @@ Text255& DirectoryField(Configuration& config, Target target) {
   return config.OutDir;
 }
 
+// "<path>" or "<zone> <path>": a decimal zone of 1 to 65535 and one blank before the path.
+// A value that starts with digits and a blank always gives the zone.
+std::optional<BsoBase> ParseBsoValue(std::string_view value) {
+  const std::size_t digits = value.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos || value[digits] != ' ') {
+    if (value.empty()) return std::nullopt;
+    return BsoBase{Text255(value), 0};
+  }
+  std::uint32_t zone = 0;
+  for (const char c : value.substr(0, digits)) {
+    zone = zone * 10U + static_cast<std::uint32_t>(c - '0');
+    if (zone > kHighestZone) return std::nullopt;
+  }
+  const std::string_view path = value.substr(digits + 1);
+  if (zone == 0 || path.empty()) return std::nullopt;
+  return BsoBase{Text255(path), static_cast<std::uint16_t>(zone)};
+}
+
+void TakeBsoLine(std::string_view value, Configuration& config, Console& console,
+                 const ReadState& state) {
+  const std::optional<BsoBase> base = ParseBsoValue(value);
+  if (!base) ReportConfigError(console, kBsoItem, state.LineNumber);
+  config.Bso.push_back(*base);
+}
+
 void TakeLine(const Text255& line, Configuration& config, Console& console, ReadState& state) {
   const Text255 upper = UpperCase(line);
   for (const Keyword& keyword : kKeywords) {
@@ -79,7 +117,9 @@ void TakeLine(const Text255& line, Configuration& config, Console& console, Read
     const std::size_t start =
         keyword.Name.size() + 1;  // the character after the keyword is skipped
     const Text255 value = start < upper.Size() ? upper.View().substr(start) : std::string_view();
-    if (std::int16_t* field = NumberField(config, keyword.Into)) {
+    if (keyword.Into == Target::kBso) {
+      TakeBsoLine(value.View(), config, console, state);
+    } else if (std::int16_t* field = NumberField(config, keyword.Into)) {
       const auto number = ParseNumber(value);
       if (!number) ReportConfigError(console, keyword.Item, state.LineNumber);
       *field = static_cast<std::int16_t>(*number);
@@ -91,9 +131,10 @@ void TakeLine(const Text255& line, Configuration& config, Console& console, Read
   }
 }
 
+// With a BSO base, TOLX and TOLP may both be left out, but not one of them alone.
 void CheckRequiredItems(const Configuration& config, Console& console, const ReadState& state) {
-  if (config.XmailDir.Empty()) ReportConfigError(console, 5, 0);
-  if (config.NetmailDir.Empty()) ReportConfigError(console, 6, 0);
+  if (config.XmailDir.Empty() && !BsoOnly(config)) ReportConfigError(console, 5, 0);
+  if (config.NetmailDir.Empty() && !BsoOnly(config)) ReportConfigError(console, 6, 0);
   for (std::size_t i = 0; i < state.NumberSeen.size(); ++i) {
     if (!state.NumberSeen[i]) ReportConfigError(console, static_cast<ConfigItem>(i + 1), 0);
   }
@@ -178,6 +219,9 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
   } while (!at_end);
   if (const std::uint16_t error = file.Close(); error != 0) FatalStop(error);
   CheckRequiredItems(config, console, state);
+  for (BsoBase& base : config.Bso) {
+    if (base.Zone == 0) base.Zone = static_cast<std::uint16_t>(config.OwnAddress.Zone);
+  }
 }
 
 }  // namespace tolvane

@@ -32,8 +32,13 @@ constexpr std::array<FailureText, 16> kFailureTexts = {{
     {162, "Hardware Failure"},
 }};
 
-constexpr std::array<std::string_view, 6> kItemTexts = {
-    "MYZONE nn", "MYNET nn", "MYNODE nn", "MYPOINT nn", "TOLX <d:>\\<path>", "TOLP <d:>\\<path>"};
+constexpr std::array<std::string_view, 7> kItemTexts = {"MYZONE nn",
+                                                        "MYNET nn",
+                                                        "MYNODE nn",
+                                                        "MYPOINT nn",
+                                                        "TOLX <d:>\\<path>",
+                                                        "TOLP <d:>\\<path>",
+                                                        "BSO [zone] <d:>\\<path>"};
 
 }  // namespace
 

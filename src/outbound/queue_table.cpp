@@ -16,6 +16,7 @@ void ClearQueueTable(QueueTable& queue, Configuration& config) {
   config.XmailDir = Text255();
   config.NetmailDir = Text255();
   config.OutDir = Text255();
+  config.Bso.clear();
   queue.Slots.fill(QueueEntry{});
 }
 

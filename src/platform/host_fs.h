@@ -78,6 +78,11 @@ class HostFs {
   virtual int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) = 0;
   // Opens a file for reading; a directory gives EISDIR.
   virtual int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) = 0;
+  // Opens a regular file for reading and gives its status as opened; anything else (a
+  // fifo, a device, a directory that took the name) is closed again at once, unread,
+  // with EINVAL. The open itself never waits for a fifo's writer.
+  virtual int OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
+                          HostStat* status) = 0;
   // Creates a new file that must not exist yet (EEXIST otherwise, also when another
   // process took the file over in the moment it was made). The file counts as in use,
   // for every process, from its creation until the writer is destroyed (closing it is

@@ -319,6 +319,24 @@ int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
   }
 }
 
+int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
+                             HostStat* status) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && RetryAfterInterrupt());
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    return error;
+  }
+  *status = StatFromPosix(st);
+  *out = std::make_unique<FdReader>(fd);
+  return 0;
+}
+
 std::uint32_t PosixHostFs::ProcessUser() {
   return ::geteuid();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/version.h"
+#include "report/bso_json.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -23,17 +24,28 @@ std::string AddressText(const NodeAddress& a) {
          std::to_string(a.Point);
 }
 
+std::string AddressText(const QueueRow& row) {
+  const NodeAddress& a = row.Address;
+  return std::to_string(ShownNumber(row, a.Zone)) + ":" + std::to_string(ShownNumber(row, a.Net)) +
+         "/" + std::to_string(ShownNumber(row, a.Node)) + "." +
+         std::to_string(ShownNumber(row, a.Point));
+}
+
 std::string TimeText(const HostTime& t) {
   return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 
-// The letters of the flags set, in the bulletin's order H, N, C, I.
-Json Flavours(std::uint8_t h, std::uint8_t n, std::uint8_t c, std::uint8_t i) {
+// The letters of the flavours set, in the bulletin's order H, N, C, I; direct, which
+// shares the crash cell, after C.
+Json Flavours(std::uint8_t flavours) {
   Json letters = Json::array();
-  const std::array<std::pair<std::uint8_t, const char*>, 4> flags = {
-      {{h, "H"}, {n, "N"}, {c, "C"}, {i, "I"}}};
-  for (const auto& [flag, letter] : flags) {
-    if (flag != 0) letters.push_back(letter);
+  const std::array<std::pair<BsoFlavour, const char*>, 5> order = {{{BsoFlavour::kHold, "H"},
+                                                                    {BsoFlavour::kNormal, "N"},
+                                                                    {BsoFlavour::kCrash, "C"},
+                                                                    {BsoFlavour::kDirect, "D"},
+                                                                    {BsoFlavour::kImmediate, "I"}}};
+  for (const auto& [flavour, letter] : order) {
+    if ((flavours & FlavourBit(flavour)) != 0) letters.push_back(letter);
   }
   return letters;
 }
@@ -46,8 +58,9 @@ Json FileObject(const QueuedFile& file) {
 }
 
 // The files folded into one row, in the order they were listed.
-std::vector<const QueuedFile*> FilesOf(const QueueEntry& row, const QueueFiles& files) {
+std::vector<const QueuedFile*> FilesOf(const QueueRow& row, const QueueFiles& files) {
   std::vector<const QueuedFile*> found;
+  if (!row.Dbridge) return found;
   for (std::int16_t i = 0; i < files.Count; ++i) {
     const QueuedFile& file = files.Files.at(static_cast<std::size_t>(i));
     if (file.Address == row.Address) found.push_back(&file);
@@ -55,36 +68,66 @@ std::vector<const QueuedFile*> FilesOf(const QueueEntry& row, const QueueFiles& 
   return found;
 }
 
-Json RowObject(const QueueEntry& row, const QueueFiles& files, const LocalDateTime& generated,
-               std::int64_t* total_size) {
+// The oldest and the latest time of a row's files.
+struct TimeSpan {
+  bool Any = false;
+  HostTime Oldest;
+  HostTime Latest;
+
+  void Take(const HostTime& time) {
+    if (!Any || time.Seconds < Oldest.Seconds) Oldest = time;
+    if (!Any || time.Seconds > Latest.Seconds) Latest = time;
+    Any = true;
+  }
+};
+
+struct RowTotals {
+  std::int64_t Size = 0;
+  std::uint64_t Files = 0;
+};
+
+Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso,
+               const LocalDateTime& generated, RowTotals* totals) {
   const std::vector<const QueuedFile*> folded = FilesOf(row, files);
   std::int64_t size = 0;
-  const QueuedFile* oldest = nullptr;
-  const QueuedFile* latest = nullptr;
+  std::uint64_t count = folded.size();
+  TimeSpan span;
   Json queue = Json::array();
   for (const QueuedFile* file : folded) {
     size += file->Size;
-    if (oldest == nullptr || file->Modified.Seconds < oldest->Modified.Seconds) oldest = file;
-    if (latest == nullptr || file->Modified.Seconds > latest->Modified.Seconds) latest = file;
+    span.Take(file->Modified);
     queue.push_back(FileObject(*file));
   }
-  *total_size += size;
-  const HostTime first = oldest != nullptr ? oldest->Modified : HostTime{};
-  const HostTime last = latest != nullptr ? latest->Modified : HostTime{};
-  return Json{{"address", AddressText(row.Address)},
-              {"zone", row.Address.Zone},
-              {"net", row.Address.Net},
-              {"node", row.Address.Node},
-              {"point", row.Address.Point},
-              {"netmail", Flavours(row.NetmailH, row.NetmailN, row.NetmailC, row.NetmailI)},
-              {"xmail", Flavours(row.XmailH, row.XmailN, row.XmailC, row.XmailI)},
-              {"fileAttach", row.FlagA != 0},
+  const BsoDestination* destination = BsoDestinationOf(bso, row);
+  const BsoDetails* details = BsoDetailsOf(bso, destination);
+  if (destination != nullptr) {
+    size += destination->Size;
+    count += destination->Files;
+  }
+  if (details != nullptr) {
+    span.Take(details->Oldest);
+    span.Take(details->Latest);
+    for (const BsoItem& item : details->Items) queue.push_back(BsoItemObject(item));
+  }
+  totals->Size += size;
+  totals->Files += count;
+  const NodeAddress& a = row.Address;
+  Json object{{"address", AddressText(row)},
+              {"zone", ShownNumber(row, a.Zone)},
+              {"net", ShownNumber(row, a.Net)},
+              {"node", ShownNumber(row, a.Node)},
+              {"point", ShownNumber(row, a.Point)},
+              {"netmail", Flavours(row.Netmail)},
+              {"xmail", Flavours(row.Xmail)},
+              {"fileAttach", row.FileAttach},
               {"size", size},
-              {"files", folded.size()},
-              {"oldest", TimeText(first)},
-              {"latest", TimeText(last)},
-              {"waitingSeconds", generated.Seconds - first.Seconds},
+              {"files", count},
+              {"oldest", TimeText(span.Oldest)},
+              {"latest", TimeText(span.Latest)},
+              {"waitingSeconds", generated.Seconds - span.Oldest.Seconds},
               {"queue", std::move(queue)}};
+  if (bso != nullptr) AddBsoMembers(object, row, details, generated);
+  return object;
 }
 
 }  // namespace
@@ -107,20 +150,24 @@ std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int
 
 std::string QueueJson(const QueueTable& queue, const QueueFiles& files,
                       const NodeAddress& own_address, const LocalDateTime& generated) {
+  return QueueJson(BuildQueueRows(queue, BsoQueue{}), files, nullptr, own_address, generated);
+}
+
+std::string QueueJson(const std::vector<QueueRow>& rows, const QueueFiles& files,
+                      const BsoQueue* bso, const NodeAddress& own_address,
+                      const LocalDateTime& generated) {
   Json destinations = Json::array();
-  std::int64_t total_size = 0;
-  int netmail = 0;
-  int xmail = 0;
-  int attach = 0;
-  const auto rows = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
-  for (std::size_t i = 0; i < rows && i < queue.Slots.size(); ++i) {
-    const QueueEntry& row = queue.Slots.at(i);
-    destinations.push_back(RowObject(row, files, generated, &total_size));
-    netmail += row.NetmailH + row.NetmailN + row.NetmailC + row.NetmailI;
-    xmail += row.XmailH + row.XmailN + row.XmailC + row.XmailI;
-    attach += row.FlagA;
+  RowTotals totals;
+  std::int64_t netmail = 0;
+  std::int64_t xmail = 0;
+  std::int64_t attach = 0;
+  for (const QueueRow& row : rows) {
+    destinations.push_back(RowObject(row, files, bso, generated, &totals));
+    netmail += CellsShown(row.Netmail);
+    xmail += CellsShown(row.Xmail);
+    attach += row.FileAttach ? 1 : 0;
   }
-  const Json document{
+  Json document{
       {"program", kProgramName},
       {"version", kProgramVersion},
       {"generated", IsoLocalTime(generated.Year, generated.Month, generated.Day, generated.Hour,
@@ -128,12 +175,13 @@ std::string QueueJson(const QueueTable& queue, const QueueFiles& files,
       {"system", AddressText(own_address)},
       {"destinations", std::move(destinations)},
       {"totals",
-       {{"destinations", rows},
+       {{"destinations", rows.size()},
         {"netmail", netmail},
         {"xmail", xmail},
         {"fileAttach", attach},
-        {"size", total_size},
-        {"files", files.Count}}}};
+        {"size", totals.Size},
+        {"files", totals.Files}}}};
+  if (bso != nullptr) document["warnings"] = BsoWarningsArray(*bso);
   return document.dump(2) + "\n";
 }
 

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
+#include "outbound/bso_queue.h"
 #include "outbound/queue_files.h"
+#include "outbound/queue_rows.h"
 #include "outbound/queue_table.h"
 #include "platform/clock.h"
 
@@ -16,6 +19,13 @@ namespace tolvane {
 // `generated` the time of the run. UTF-8, ending with a line end.
 [[nodiscard]] std::string QueueJson(const QueueTable& queue, const QueueFiles& files,
                                     const NodeAddress& own_address, const LocalDateTime& generated);
+
+// `rows` as the bulletins show them; `bso` the BSO queue with its details when BSO bases
+// are configured (its members then join every destination), else none: the JSON is the
+// one above.
+[[nodiscard]] std::string QueueJson(const std::vector<QueueRow>& rows, const QueueFiles& files,
+                                    const BsoQueue* bso, const NodeAddress& own_address,
+                                    const LocalDateTime& generated);
 
 // "2026-12-16T21:05:00+01:00": the local time and its offset from UTC.
 [[nodiscard]] std::string IsoLocalTime(int year, int month, int day, int hour, int minute,

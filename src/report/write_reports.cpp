@@ -30,7 +30,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kScreenWidth = 80;
 constexpr std::size_t kBoxInnerWidth = 77;
 constexpr std::size_t kAddressColumnWidth = 24;
-constexpr std::string_view kTitle = "Tolvane -  D'Bridge Outbound Queue Display v1.00";
 constexpr std::string_view kHeading =
     " System Address        Netmail    Xmail   A/F     Size   Latest Entry Date";
 constexpr std::string_view kAnsiHeading =
@@ -46,11 +45,15 @@ constexpr std::string_view kYellowText = "\x1b[33m";
 constexpr std::string_view kMagentaText = "\x1b[35m";
 constexpr std::string_view kBlueText = "\x1b[34m";
 
+constexpr std::int64_t kLargestSizeShown = 2147483647;
+
+// Wide enough for any number of rows; a D'Bridge queue alone never leaves the ranges of
+// the 16-bit counts and the capped 32-bit total.
 struct Totals {
-  std::int16_t NetmailFlagCount = 0;
-  std::int16_t XmailFlagCount = 0;
-  std::int16_t FlagACount = 0;
-  std::int32_t TotalSize = 0;
+  std::int64_t NetmailFlagCount = 0;
+  std::int64_t XmailFlagCount = 0;
+  std::int64_t FlagACount = 0;
+  std::int64_t TotalSize = 0;
 };
 
 // Every run of blanks in a report is shorter than a line.
@@ -64,7 +67,7 @@ std::string Centring(std::size_t length) {
 }
 
 // Right-justified in `width`; a longer number is written whole.
-std::string RightJustified(std::int32_t value, std::size_t width) {
+std::string RightJustified(std::int64_t value, std::size_t width) {
   const std::string digits = std::to_string(value);
   return digits.size() < width ? Blanks(width - digits.size()) + digits : digits;
 }
@@ -74,22 +77,29 @@ void AppendBoth(ReportTexts& reports, std::string_view text) {
   reports.Ansi += text;
 }
 
-std::string AddressText(const NodeAddress& address, std::size_t zone_width) {
-  return RightJustified(address.Zone, zone_width) + ":" + std::to_string(address.Net) + "/" +
-         std::to_string(address.Node) + "." + std::to_string(address.Point);
+std::string AddressText(std::int32_t zone, std::int32_t net, std::int32_t node, std::int32_t point,
+                        std::size_t zone_width) {
+  return RightJustified(zone, zone_width) + ":" + std::to_string(net) + "/" + std::to_string(node) +
+         "." + std::to_string(point);
 }
 
-void WriteTitle(ReportTexts& reports) {
+std::string RowAddressText(const QueueRow& row) {
+  const NodeAddress& a = row.Address;
+  return AddressText(ShownNumber(row, a.Zone), ShownNumber(row, a.Net), ShownNumber(row, a.Node),
+                     ShownNumber(row, a.Point), 3);
+}
+
+void WriteTitle(ReportTexts& reports, std::string_view title) {
   reports.Ansi += "\x1b[2J";
   AppendBoth(reports, kLineEnd);
-  const std::string indent = Centring(kTitle.size());
+  const std::string indent = Centring(title.size());
   reports.Plain += indent;
   reports.Ansi += indent + "\x1b[1m" + std::string(kGreenText);
-  AppendBoth(reports, kTitle);
+  AppendBoth(reports, title);
   AppendBoth(reports, kLineEnd);
   reports.Plain += indent;
   reports.Ansi += indent + std::string(kRedText);
-  AppendBoth(reports, std::string(kTitle.size(), kDoubleHorizontal));
+  AppendBoth(reports, std::string(title.size(), kDoubleHorizontal));
   AppendBoth(reports, kLineEnd);
 }
 
@@ -120,37 +130,40 @@ void WriteHeading(ReportTexts& reports) {
   WriteBoxBottom(reports);
 }
 
-std::string FlagCells(std::string_view letters, std::initializer_list<std::uint8_t> flags) {
-  std::string cells;
-  std::size_t i = 0;
-  for (const std::uint8_t flag : flags) {
-    cells += flag != 0 ? letters[i] : '-';
-    cells += ' ';
-    ++i;
+// The letters H, N, C and I; the crash cell shows "D" for direct alone, and "C" when both
+// are set (the JSON tells them apart).
+std::string FlagCells(std::uint8_t flavours) {
+  const auto has = [flavours](BsoFlavour f) { return (flavours & FlavourBit(f)) != 0; };
+  const char crash = has(BsoFlavour::kCrash) ? 'C' : has(BsoFlavour::kDirect) ? 'D' : '-';
+  const std::array<char, 4> cells = {has(BsoFlavour::kHold) ? 'H' : '-',
+                                     has(BsoFlavour::kNormal) ? 'N' : '-', crash,
+                                     has(BsoFlavour::kImmediate) ? 'I' : '-'};
+  std::string text;
+  for (const char cell : cells) {
+    text += cell;
+    text += ' ';
   }
-  return cells + "  ";
+  return text + "  ";
 }
 
-void CountRow(const QueueEntry& e, Totals& totals) {
-  const auto add = [](std::int16_t& count, int flags) {
-    count = static_cast<std::int16_t>(count + flags);
-  };
-  add(totals.NetmailFlagCount, e.NetmailH + e.NetmailN + e.NetmailC + e.NetmailI);
-  add(totals.XmailFlagCount, e.XmailH + e.XmailN + e.XmailC + e.XmailI);
-  add(totals.FlagACount, e.FlagA);
-  totals.TotalSize = AddSizes(totals.TotalSize, e.Size);
+void CountRow(const QueueRow& row, Totals& totals) {
+  totals.NetmailFlagCount += CellsShown(row.Netmail);
+  totals.XmailFlagCount += CellsShown(row.Xmail);
+  totals.FlagACount += row.FileAttach ? 1 : 0;
+  totals.TotalSize =
+      std::min(totals.TotalSize + std::min(row.Size, kLargestSizeShown), kLargestSizeShown);
 }
 
-void WriteRow(ReportTexts& reports, const QueueEntry& e) {
-  std::string address = AddressText(e.Address, 3);
+void WriteRow(ReportTexts& reports, const QueueRow& row) {
+  std::string address = RowAddressText(row);
   if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
   const std::array<std::pair<std::string_view, std::string>, 6> parts = {{
       {kWhiteText, address},
-      {kGreenText, FlagCells("HNCI", {e.NetmailH, e.NetmailN, e.NetmailC, e.NetmailI})},
-      {kCyanText, FlagCells("HNCI", {e.XmailH, e.XmailN, e.XmailC, e.XmailI})},
-      {kRedText, FlagCells("A", {e.FlagA})},
-      {kYellowText, RightJustified(e.Size, 7) + Blanks(3)},
-      {kMagentaText, PackedDateTimeText(e.Latest).Str()},
+      {kGreenText, FlagCells(row.Netmail)},
+      {kCyanText, FlagCells(row.Xmail)},
+      {kRedText, std::string(row.FileAttach ? "A " : "- ") + "  "},
+      {kYellowText, RightJustified(std::min(row.Size, kLargestSizeShown), 7) + Blanks(3)},
+      {kMagentaText, PackedDateTimeText(row.Latest).Str()},
   }};
   for (const auto& [colour, text] : parts) {
     reports.Ansi += colour;
@@ -168,11 +181,12 @@ void WriteEmptyTable(ReportTexts& reports) {
   AppendBoth(reports, kLineEnd);
 }
 
-void WriteTotals(ReportTexts& reports, std::int16_t entry_count, const Totals& totals) {
+void WriteTotals(ReportTexts& reports, std::size_t entry_count, const Totals& totals) {
   reports.Plain += kVertical;
   reports.Ansi += kVertical;
   reports.Ansi += kWhiteText;
-  AppendBoth(reports, " Total Entries : " + RightJustified(entry_count, 3) + Blanks(3));
+  AppendBoth(reports, " Total Entries : " +
+                          RightJustified(static_cast<std::int64_t>(entry_count), 3) + Blanks(3));
   reports.Ansi += kGreenText;
   AppendBoth(reports, RightJustified(totals.NetmailFlagCount, 7) + Blanks(3));
   reports.Ansi += kCyanText;
@@ -210,28 +224,42 @@ void WriteBoxBottom(ReportTexts& reports) {
                           std::string(kLineEnd));
 }
 
-ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address, Clock& clock) {
+std::string_view ReportTitle(const Configuration& config) {
+  return BsoOnly(config) ? kBsoReportTitle : kDbridgeReportTitle;
+}
+
+ReportTexts BuildReports(const std::vector<QueueRow>& rows, const NodeAddress& own_address,
+                         Clock& clock, std::string_view title) {
   ReportTexts reports;
-  WriteTitle(reports);
-  const std::string own = AddressText(own_address, 0);
+  WriteTitle(reports, title);
+  const std::string own =
+      AddressText(own_address.Zone, own_address.Net, own_address.Node, own_address.Point, 0);
   WriteSystemLine(reports.Plain, own, clock, false);
   WriteSystemLine(reports.Ansi, own, clock, true);
   WriteHeading(reports);
   Totals totals;
-  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
-  for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i) {
-    WriteRow(reports, queue.Slots[i]);
-    CountRow(queue.Slots[i], totals);
+  for (const QueueRow& row : rows) {
+    WriteRow(reports, row);
+    CountRow(row, totals);
   }
-  if (count == 0) WriteEmptyTable(reports);
+  if (rows.empty()) WriteEmptyTable(reports);
   WriteBoxTop(reports);
-  WriteTotals(reports, queue.EntryCount, totals);
+  WriteTotals(reports, rows.size(), totals);
   WriteBoxBottom(reports);
   WritePausePrompt(reports);
   return reports;
 }
 
+ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address, Clock& clock) {
+  return BuildReports(BuildQueueRows(queue, BsoQueue{}), own_address, clock);
+}
+
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
+                  const Host& host, const HostFile* also) {
+  WriteReports(BuildQueueRows(queue, BsoQueue{}), config, console, host, also);
+}
+
+void WriteReports(const std::vector<QueueRow>& rows, const Configuration& config, Console& console,
                   const Host& host, const HostFile* also) {
   std::string directory = config.OutDir.Str();
   if (directory.empty()) {
@@ -244,7 +272,7 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   WriteText(console, " Creating ");
   WriteText(console, HostTextToCp437(directory));
   WriteLine(console, "Tolvane.A?? Files");
-  const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
+  const ReportTexts reports = BuildReports(rows, config.OwnAddress, host.Time, ReportTitle(config));
   std::vector<ReplacementFile> files = {{directory + "Tolvane.Asc", reports.Plain},
                                         {directory + "Tolvane.Ans", reports.Ansi}};
   if (also != nullptr) files.push_back({also->HostPath, also->Bytes, true});

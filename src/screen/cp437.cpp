@@ -69,15 +69,6 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text) {
   return {code, form.Length};
 }
 
-bool IsValidUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const auto [code, length] = DecodeUtf8(text);
-    if (code == kBroken) return false;
-    text.remove_prefix(length);
-  }
-  return true;
-}
-
 // Box and shade characters, which the logo is made of, are in the upper half: it is
 // searched first.
 char Cp437FromUnicode(char32_t code) {
@@ -92,6 +83,15 @@ char Cp437FromUnicode(char32_t code) {
 }
 
 }  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto [code, length] = DecodeUtf8(text);
+    if (code == kBroken) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
   if (byte < 0x20) return kLowGlyphs[byte];

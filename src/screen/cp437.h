@@ -9,6 +9,8 @@
 namespace tolvane {
 
 [[nodiscard]] char32_t Cp437ToUnicode(std::uint8_t byte);
+// No stray or missing continuation byte, overlong form, surrogate, or code beyond U+10FFFF.
+[[nodiscard]] bool IsValidUtf8(std::string_view text);
 // Appends the UTF-8 form of one code page 437 byte.
 void AppendCp437AsUtf8(std::uint8_t byte, std::string* out);
 [[nodiscard]] std::string Cp437ToUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "screen/cp437.h"
+#include "screen/screen_primitives.h"
 
 namespace tolvane {
 namespace {
@@ -76,6 +77,22 @@ void ShowTitleWindow(Console& console, WindowStack& stack, const Text255& title)
   ClearTextWindow(console);
   MoveCursor(console, 1, 1);
   SetTextColor(console, kLightRed);
+  WriteText(console, TitleLineText(title).View());
+}
+
+void RedrawTitleLine(Console& console, const Text255& title) {
+  const ScreenState saved = SaveScreenState(console);
+  SetTextWindow(console, 2, 2, 79, 2);
+  // The last cell of the line keeps the attribute the window was cleared with: the title
+  // never reaches it.
+  const std::uint8_t blank = console.Screen.At(78, 1).Attr;
+  PutChars(console, 1, 1, 78, ' ', blank);
+  PutText(console, 1, 1, TitleLineText(title),
+          static_cast<std::uint8_t>((blank & 0x70U) | kLightRed));
+  RestoreScreenState(console, saved);
+}
+
+Text255 TitleLineText(const Text255& title) {
   Text255 line("\xFE ");
   line.Append(title.View());
   line.Append(" - ");
@@ -85,7 +102,7 @@ void ShowTitleWindow(Console& console, WindowStack& stack, const Text255& title)
   line.Cut(kTitleLineLength);
   Text255 shown = Spaces(static_cast<std::uint8_t>((kTitleLineLength - line.Size()) / 2));
   shown.Append(line.View());
-  WriteText(console, shown.View());
+  return shown;
 }
 
 void ShowLogoWindow(Console& console, WindowStack& stack) {

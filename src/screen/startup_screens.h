@@ -27,6 +27,11 @@ inline constexpr std::size_t kLogoLineCount = 9;
 // Sets DirectWrite from the answer: off under DESQview.
 void QueryDesqview(Console& console, DesqviewInfo& info);
 void ShowTitleWindow(Console& console, WindowStack& stack, const Text255& title);
+// The title bar's line with another title, drawn in place as ShowTitleWindow draws it,
+// whatever windows lie above; the console's window, cursor and colour stay.
+void RedrawTitleLine(Console& console, const Text255& title);
+// "■ <title> - v1.00  ■", centred in the title bar's 76 columns.
+[[nodiscard]] Text255 TitleLineText(const Text255& title);
 // Plays the rising logo: nine pauses of 100 ms.
 void ShowLogoWindow(Console& console, WindowStack& stack);
 // Leaves the message window current, in light cyan.

@@ -304,6 +304,19 @@ int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>*
   return 0;
 }
 
+int MemoryHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
+                              HostStat* status) {
+  if (const auto* inj = InjectionFor(FsOp::kOpenRead, path)) return inj->Error;
+  std::string resolved;
+  if (const int error = Walk(path, false, &resolved); error != 0) return error;
+  const auto it = nodes_.find(resolved);
+  if (it == nodes_.end()) return ENOENT;
+  if (it->second.Kind != NodeKind::kFile) return EINVAL;
+  (void)StatResolved(resolved, status);
+  *out = std::make_unique<MemoryReader>(*this, resolved, it->second.Data);
+  return 0;
+}
+
 int MemoryHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) {
   if (const auto* inj = InjectionFor(FsOp::kCreate, path)) return inj->Error;
   std::string resolved;

@@ -73,6 +73,8 @@ class MemoryHostFs final : public HostFs {
   int Exists(const std::string& path) override;
   int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) override;
   int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) override;
+  int OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
+                  HostStat* status) override;
   int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
