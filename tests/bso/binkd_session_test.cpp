@@ -109,6 +109,13 @@ class BinkdSessionTest : public ::testing::Test {
   const std::string attach_ = Content(3000, 'f');
 };
 
+// A bulletin row up to its date: the address, the flavour cells, the A/F flag and the size.
+bool HasRow(const std::string& plain, const std::string& address, const std::string& cells) {
+  std::string row = "  " + address;
+  row.resize(24, ' ');
+  return plain.find("\r\n" + row + cells + "   ") != std::string::npos;
+}
+
 void ExpectQueuedForB(const BsoTolvaneRun& run) {
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
   ASSERT_FALSE(run.Queue.is_null()) << run.Result.Out;
@@ -124,11 +131,32 @@ void ExpectQueuedForB(const BsoTolvaneRun& run) {
   EXPECT_EQ((*poll)["xmail"], json::array({"C"}));
   EXPECT_EQ((*poll)["size"], 0);
   EXPECT_EQ((*poll)["files"], 0);
+  EXPECT_TRUE(HasRow(run.Plain, "2:250/2.0", "- N - -   - N - -   A      9000")) << run.Plain;
+  EXPECT_TRUE(HasRow(run.Plain, "2:250/3.0", "- - - -   - - C -   -         0")) << run.Plain;
+}
+
+// What each queued item is, and what the flow file's lines ask of binkd.
+void ExpectItemsForB(const json& b, const fs::path& files) {
+  std::vector<std::string> items;
+  for (const json& item : b["queue"]) {
+    items.push_back(item["kind"].get<std::string>() + " " + item["name"].get<std::string>() + " " +
+                    item.value("action", "-"));
+  }
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<std::string>{"echomail 0000abcd.mo0 delete", "file report.txt send",
+                                             "netmail 00fa0002.out -"}));
+  ASSERT_EQ(b["notQueued"].size(), 1U);
+  EXPECT_EQ(b["notQueued"][0]["path"], (files / "old.zip").string());
+  EXPECT_EQ(b["notQueued"][0]["reason"], "sent");
 }
 
 TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWhatIsLeftAfter) {
-  ExpectQueuedForB(Tolvane("before"));
-  EXPECT_EQ(Tolvane("before").Queue["destinations"].size(), 2U);
+  const BsoTolvaneRun before = Tolvane("before");
+  ExpectQueuedForB(before);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(before.Queue["destinations"].size(), 2U);
+  ExpectItemsForB(*JsonDestination(before.Queue, "2:250/2"), a_.Root / "files");
+  EXPECT_EQ((*JsonDestination(before.Queue, "2:250/3"))["queue"][0]["kind"], "poll");
 
   BinkdProcess b({"-s", b_.Config().string()}, b_.Root / "binkd.out");
   ASSERT_TRUE(testing::WaitUntilListening(b_.Port, kSeconds)) << b.Output() << Logs();
@@ -138,8 +166,8 @@ TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWh
   ASSERT_TRUE(fs::exists(a_.Outbound() / "00fa0002.bsy")) << Logs();
   const BsoTolvaneRun during = Tolvane("during");
   ExpectQueuedForB(during);
+  if (HasFatalFailure()) return;
   const json* busy = JsonDestination(during.Queue, "2:250/2");
-  ASSERT_NE(busy, nullptr);
   EXPECT_TRUE(Holds(*busy, "busy")) << busy->dump(2);
   EXPECT_TRUE(Holds(*busy, "calling")) << busy->dump(2);  // binkd keeps its .csy all along
   EXPECT_FALSE(Holds(*JsonDestination(during.Queue, "2:250/3"), "busy"));
