@@ -159,9 +159,9 @@ class Tree:
                 lines[letter].insert(0, f"~{self.root}/files/sent{self.serial:06d}.zip")
             self.write_flow(os.path.join(folder, f"{stem}.{letter}lo"), lines[letter])
             record["xmail"].add(FLOW_FLAVOURS[letter])
-        self.control_files(folder, stem)
+        self.control_files(address, folder, stem)
 
-    def control_files(self, folder, stem):
+    def control_files(self, address, folder, stem):
         roll = self.rng.random()
         when = random_time(self.rng)
         if roll < 0.02:
@@ -171,7 +171,10 @@ class Tree:
         elif roll < 0.06:
             path, text = f"{stem}.hld", f"{when + YEAR_SECONDS}\n"
         elif roll < 0.07:
+            # A request is no file to send, but its time is one of the row's times.
             path, text = f"{stem}.req", "FILES\r\n"
+            record = self.record(address)
+            record["latest"] = max(record["latest"], when)
         else:
             return
         with open(os.path.join(folder, path), "w", encoding="latin-1", newline="") as f:
