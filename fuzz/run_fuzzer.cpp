@@ -136,9 +136,9 @@ void AddEntry(MemoryHostFs& fs, std::string_view line) {
   const std::vector<std::string_view> fields = Split(line, '|');
   if (fields[0].size() != 2 || fields.size() < 2) return;
   if (fields[1] != "*" && !HostName(fields[1])) return;
-  static const std::map<char, std::string_view> kPlaces = {
-      {'X', "/dos/OUT/"}, {'P', "/dos/PKT/"}, {'B', "/dos/BBS/"},
-      {'S', "/dos/FTN/"}, {'R', "/dos/"},     {'W', "/www/"}};
+  static const std::map<char, std::string_view> kPlaces = {{'X', "/dos/OUT/"}, {'P', "/dos/PKT/"},
+                                                           {'B', "/dos/BBS/"}, {'S', "/dos/FTN/"},
+                                                           {'R', "/dos/"},     {'W', "/www/"}};
   const auto place = kPlaces.find(fields[0][0]);
   if (place == kPlaces.end()) return;
   const std::string path = std::string(place->second) + std::string(fields[1]);
@@ -386,8 +386,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(kDocumented.contains(exit_code));
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
   const std::vector<tolvane::QueueRow> rows = tolvane::BuildQueueRows(run->Queue, run->Bso);
-  const tolvane::ReportTexts expected = tolvane::BuildReports(
-      rows, run->Config.OwnAddress, clock, tolvane::ReportTitle(run->Config));
+  const tolvane::ReportTexts expected =
+      tolvane::BuildReports(rows, run->Config.OwnAddress, clock, tolvane::ReportTitle(run->Config));
   const tolvane::BsoQueue* bso = run->Config.Bso.empty() ? nullptr : &run->Bso;
   const std::string json =
       json_name.empty()

@@ -29,8 +29,8 @@ class BsoRunTest : public ::testing::Test {
     fake.fs.AddDirectory("/dos/OUTB");
     fake.fs.AddDirectory("/dos/BBS");
   }
-  int Run(bool json = false) {
-    run.Options.JsonPath = json ? "/dos/queue.json" : "";
+  int Run(bool with_json = false) {
+    run.Options.JsonPath = with_json ? "/dos/queue.json" : "";
     return RunTolvane(fake.platform, run);
   }
   [[nodiscard]] std::vector<std::string> Rows() const {
