@@ -7,8 +7,10 @@
 //
 // An entry line is <where><kind>|<name>|<argument>|<time>, with <where> X (the Xmail
 // outbound C:\OUT), P (the netmail packet outbound C:\PKT), B (the bulletin directory
-// C:\BBS) or R (the root of drive C:), and <kind>:
+// C:\BBS), S (C:\FTN, for BSO bases such as C:\FTN\OUTB) or R (the root of drive C:),
+// and <kind>:
 //   f  a file; the argument is its contents, or "#" and a size that a listing reports
+//   n  a file of lines (a flow file): the argument with each "\n" a line feed
 //   d  a directory          l  a symbolic link to the argument      o  a fifo or device
 //   m  many files: the argument's count of names, <name> and three base-36 digits
 //   e  an injected failure for the path <name> ("*": every path): the argument is an
@@ -23,7 +25,8 @@
 // console shows only UTF-8 text without control bytes; the only files that change are
 // the two bulletins, each holding the complete new text, and leftover temporary ones,
 // which may go; no temporary file of the run is left; and
-// a run that ends with 0 has written both, with the queue in strict address order. With
+// a run that ends with 0 has written both, with the queue in strict address order (the
+// unsigned values' order when BSO destinations are among the rows). With
 // --json, the JSON is one more file that may change only to its complete new text, and
 // only in a run that ends with 0.
 // With TOLVANE_FUZZ_TRACE set, each run's console lines and exit code go to standard error.
@@ -111,6 +114,16 @@ bool InjectFailure(MemoryHostFs& fs, const std::string& path, std::string_view h
   return true;
 }
 
+std::string Lines(std::string_view argument) {
+  std::string text;
+  for (std::size_t i = 0; i < argument.size(); ++i) {
+    const bool line_end = argument.substr(i, 2) == "\\n";
+    text.push_back(line_end ? '\n' : argument[i]);
+    if (line_end) ++i;
+  }
+  return text;
+}
+
 // A name the host could hold: no empty, "." or ".." component, none longer than 255.
 bool HostName(std::string_view name) {
   for (const std::string_view part : Split(name, '/')) {
@@ -123,8 +136,9 @@ void AddEntry(MemoryHostFs& fs, std::string_view line) {
   const std::vector<std::string_view> fields = Split(line, '|');
   if (fields[0].size() != 2 || fields.size() < 2) return;
   if (fields[1] != "*" && !HostName(fields[1])) return;
-  static const std::map<char, std::string_view> kPlaces = {
-      {'X', "/dos/OUT/"}, {'P', "/dos/PKT/"}, {'B', "/dos/BBS/"}, {'R', "/dos/"}, {'W', "/www/"}};
+  static const std::map<char, std::string_view> kPlaces = {{'X', "/dos/OUT/"}, {'P', "/dos/PKT/"},
+                                                           {'B', "/dos/BBS/"}, {'S', "/dos/FTN/"},
+                                                           {'R', "/dos/"},     {'W', "/www/"}};
   const auto place = kPlaces.find(fields[0][0]);
   if (place == kPlaces.end()) return;
   const std::string path = std::string(place->second) + std::string(fields[1]);
@@ -135,6 +149,9 @@ void AddEntry(MemoryHostFs& fs, std::string_view line) {
       fs.AddFile(path, argument.starts_with('#') ? std::string() : std::string(argument), modified);
       if (argument.starts_with('#'))
         fs.SetReportedSize(path, Number(argument.substr(1), 1LL << 40));
+      break;
+    case 'n':
+      fs.AddFile(path, Lines(argument), modified);
       break;
     case 'd':
       fs.AddDirectory(path, modified);
@@ -252,9 +269,21 @@ std::string BulletinPath(const tolvane::RunState& run, const tolvane::Platform& 
   return path.HostPath;
 }
 
+// With BSO destinations the rows stand in ascending order of their values read unsigned.
+void CheckRows(const std::vector<tolvane::QueueRow>& rows) {
+  const auto key = [](const tolvane::QueueRow& row) {
+    const tolvane::NodeAddress& a = row.Address;
+    return std::make_tuple(static_cast<std::uint16_t>(a.Zone), static_cast<std::uint16_t>(a.Net),
+                           static_cast<std::uint16_t>(a.Node), static_cast<std::uint16_t>(a.Point));
+  };
+  for (std::size_t i = 1; i < rows.size(); ++i) Require(key(rows[i - 1]) < key(rows[i]));
+}
+
 void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platform, MemoryHostFs& fs,
+                  const std::vector<tolvane::QueueRow>& queue_rows,
                   const tolvane::ReportTexts& expected) {
   CheckQueue(run.Queue);
+  if (!run.Bso.Destinations.empty()) CheckRows(queue_rows);
   // A bulletin may be a link, followed to the file that was replaced.
   const Node* plain_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Asc"));
   const Node* ansi_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Ans"));
@@ -264,7 +293,7 @@ void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platfor
   Require(plain == expected.Plain && ansi == expected.Ansi);
   Require(plain.ends_with("\r\n\r\nPlease Press [ENTER] To Continue\x01"));
   Require(ansi.ends_with("To Continue\x01\x1b[0m") && ansi.starts_with("\x1b[2J\r\n"));
-  const std::size_t rows = static_cast<std::size_t>(run.Queue.EntryCount);
+  const std::size_t rows = queue_rows.size();
   Require(LineCount(plain) == 12 + (rows == 0 ? 3 : rows));
   // The same lines in both, but for the pause prompt.
   const std::string ansi_text = WithoutEscapes(ansi);
@@ -356,21 +385,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 100, 101, 152, 162};
   Require(kDocumented.contains(exit_code));
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
+  const std::vector<tolvane::QueueRow> rows = tolvane::BuildQueueRows(run->Queue, run->Bso);
   const tolvane::ReportTexts expected =
-      tolvane::BuildReports(run->Queue, run->Config.OwnAddress, clock);
+      tolvane::BuildReports(rows, run->Config.OwnAddress, clock, tolvane::ReportTitle(run->Config));
+  const tolvane::BsoQueue* bso = run->Config.Bso.empty() ? nullptr : &run->Bso;
   const std::string json =
       json_name.empty()
           ? std::string()
-          : tolvane::QueueJson(run->Queue, run->Files, run->Config.OwnAddress, clock.Now());
+          : tolvane::QueueJson(rows, run->Files, bso, run->Config.OwnAddress, clock.Now());
   CheckFiles(before, after, expected, exit_code == 0 ? json : std::string(),
              json_name == "-" ? std::string() : json_name);
   Require(json_out.out == (exit_code == 0 && json_name == "-" ? json : std::string()));
   if (exit_code != 0) return 0;
-  CheckSuccess(*run, platform, fs, expected);
+  CheckSuccess(*run, platform, fs, rows, expected);
   if (json_name.empty() || json_name == "-") return 0;
   const Node* written = fs.FindThroughLinks("/www/" + json_name);
   Require(written != nullptr && written->Data == json);
   const auto document = nlohmann::json::parse(json);
-  Require(document["totals"]["files"] == run->Queue.ScanCount);
+  if (bso == nullptr) Require(document["totals"]["files"] == run->Queue.ScanCount);
   return 0;
 }

@@ -33,6 +33,13 @@ void WarnBso(BsoScanContext& context, const std::string& host_path, int host_err
          {host_path, error, text.empty() ? "Error " + std::to_string(error) : std::string(text)});
 }
 
+void WarnBsoRead(BsoScanContext& context, const std::string& host_path, int host_error) {
+  CheckBreak(context.Screen);
+  if (host_error == ENOMEM) throw std::bad_alloc();
+  const std::uint16_t error = dos_error::kDiskReadError;
+  Report(context, {host_path, error, std::string(IoFailureText(error))});
+}
+
 void WarnBso(BsoScanContext& context, const std::string& host_path, std::string_view problem) {
   Report(context, {host_path, 0, std::string(problem)});
 }

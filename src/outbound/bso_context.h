@@ -22,6 +22,8 @@ struct BsoScanContext {
 // on. By a host error (its DOS error's text) or by a problem of its own.
 void WarnBso(BsoScanContext& context, const std::string& host_path, int host_error);
 void WarnBso(BsoScanContext& context, const std::string& host_path, std::string_view problem);
+// A read that failed part way: "Disk Read Error".
+void WarnBsoRead(BsoScanContext& context, const std::string& host_path, int host_error);
 
 // Errors of a status read or open that mean the entry is not there to be read: it
 // vanished between the listing and the look, or it is a link to nothing or in a loop.

@@ -273,7 +273,7 @@ void ReadFlowLines(DestinationRead& read, FlowFile& flow, HostReader& reader) {
     bool too_long = false;
     bool at_end = false;
     if (const int error = lines.Next(&text, &too_long, &at_end); error != 0) {
-      WarnBso(read.Context, flow.Path, error);
+      WarnBsoRead(read.Context, flow.Path, error);
       return;
     }
     if (at_end) return;
@@ -281,25 +281,39 @@ void ReadFlowLines(DestinationRead& read, FlowFile& flow, HostReader& reader) {
   }
 }
 
+// Opens a flow file that has lines; kGone when it went in the meantime (its session
+// ended), kOther or kUnknown with a warning when it cannot be read.
+Look OpenFlow(DestinationRead& read, const FlowFile& flow, std::unique_ptr<HostReader>* reader,
+              HostStat* status) {
+  // Looked at once more as it is opened: a fifo put in its place is closed unread.
+  const int error = read.Fs().OpenRegular(flow.Path, reader, status);
+  if (error == 0) return Look::kRegular;
+  if (IsGone(error)) return Look::kGone;
+  if (error == EINVAL) {
+    WarnBso(read.Context, flow.Path, kNotRegular);
+    return Look::kOther;
+  }
+  WarnBso(read.Context, flow.Path, error);
+  return Look::kUnknown;
+}
+
 void ReadFlow(DestinationRead& read, const BsoEntry& entry) {
   FlowFile flow{entry, EntryPath(read, entry), read.Listing.Folders[entry.Folder]};
   HostStat status;
-  const Look look = LookAt(read, flow.Path, &status);
+  const Look listed = LookAt(read, flow.Path, &status);
+  Look look = listed;
+  std::unique_ptr<HostReader> reader;
+  if (listed == Look::kRegular && status.Size > 0) {
+    HostStat opened = status;
+    look = OpenFlow(read, flow, &reader, &opened);
+    if (look == Look::kRegular) status = opened;
+  }
   if (look == Look::kGone) return;
   Queue(read, entry, look, status);
+  // One that cannot be opened is dated by its status.
+  if (listed == Look::kRegular && look == Look::kUnknown) NoteTime(read, status.Modified);
   if (look != Look::kRegular) return;
-  std::unique_ptr<HostReader> reader;
-  if (status.Size > 0) {
-    // Looked at once more as it is opened: a fifo put in its place is closed unread.
-    const int error = read.Fs().OpenRegular(flow.Path, &reader, &status);
-    if (error == EINVAL) WarnBso(read.Context, flow.Path, kNotRegular);
-    if (error != 0 && error != EINVAL && !IsGone(error)) WarnBso(read.Context, flow.Path, error);
-    if (error != 0) {
-      NoteTime(read, status.Modified);
-      return;
-    }
-    ReadFlowLines(read, flow, *reader);
-  }
+  if (reader) ReadFlowLines(read, flow, *reader);
   if (!flow.QueuedAny) {
     status.Size = 0;
     AddItem(read, MakeItem(BsoItemKind::kPoll, entry.Flavour, flow.Path, status));

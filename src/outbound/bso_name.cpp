@@ -1,5 +1,6 @@
 #include "outbound/bso_name.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.h"
@@ -136,10 +137,9 @@ bool IsEchomailBundleName(std::string_view file_name) {
                                                                 "TH", "FR", "SA"};
   const std::string_view ext = Extension(file_name);
   if (ext.size() != 3 || !IsAsciiLetterOrDigit(ext[2])) return false;
-  for (const std::string_view day : kWeekdays) {
-    if (EqualIgnoringAsciiCase(ext.substr(0, 2), day)) return true;
-  }
-  return false;
+  return std::any_of(kWeekdays.begin(), kWeekdays.end(), [ext](std::string_view day) {
+    return EqualIgnoringAsciiCase(ext.substr(0, 2), day);
+  });
 }
 
 bool IsPacketName(std::string_view file_name) {

@@ -4,10 +4,10 @@
 // regard to case; anything else in those folders is no part of the queue.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 namespace tolvane {
 
@@ -17,7 +17,10 @@ struct BsoAddress {
   std::uint16_t Net = 0;
   std::uint16_t Node = 0;
   std::uint16_t Point = 0;
-  friend auto operator<=>(const BsoAddress&, const BsoAddress&) = default;
+  friend bool operator==(const BsoAddress&, const BsoAddress&) = default;
+  friend bool operator<(const BsoAddress& a, const BsoAddress& b) {
+    return std::tie(a.Zone, a.Net, a.Node, a.Point) < std::tie(b.Zone, b.Net, b.Node, b.Point);
+  }
 };
 
 // By the first letter of a packet's or flow file's extension.

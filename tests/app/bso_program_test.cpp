@@ -313,6 +313,42 @@ TEST_F(BsoProgramTest, HugeFlowFilesLongLinesNulBytesAndNoLastLineEnd) {
   EXPECT_EQ(skipped[1]["reason"], "missing");
 }
 
+// Permissions hold for the program only when it does not run as root: as root the run is
+// made as the user nobody.
+TEST_F(BsoProgramTest, AFlowFileOrFolderThatCannotBeReadIsAWarning) {
+  std::vector<std::string> as_user;
+  if (::geteuid() == 0) {
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || !fs::exists("/usr/bin/setpriv")) {
+      GTEST_SKIP() << "running as root, with no user nobody or no setpriv to become it";
+    }
+    as_user = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+               "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    fs::permissions(drive_ / "BBS", fs::perms::all);
+  }
+  const fs::path flow = Put(Outb() / "00fa0064.hlo", "/etc/hostname\n");
+  const fs::path points = Outb() / "00fa0065.pnt";
+  Put(points / "00000001.out", "p");
+  Put(Outb() / "00fa0065.out", "p");
+  fs::permissions(flow, fs::perms::none);
+  fs::permissions(points, fs::perms::none);
+  ChildRun run = Command();
+  if (!as_user.empty()) {
+    run.Args[0] = testing::CopyOfProgram(temp_.Path()).string();
+    run.Args.insert(run.Args.begin(), as_user.begin(), as_user.end());
+  }
+  const ChildResult result = testing::RunChild(run);
+  fs::permissions(points, fs::perms::owner_all);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Err, " Cannot Read " + points.string() + " : File Access Denied\n Cannot Read " +
+                            flow.string() + " : File Access Denied\n");
+  EXPECT_EQ(Rows(Plain()).size(), 2U);
+  EXPECT_EQ(Rows(Plain()).at(0).substr(0, 46), "  2:250/100.0           - - - -   H - - -   - ");
+}
+
 TEST_F(BsoProgramTest, TheJsonOfABsoRunMeetsItsSchema) {
   if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0) {
     GTEST_SKIP() << "python3-jsonschema is not installed";

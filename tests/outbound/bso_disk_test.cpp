@@ -212,7 +212,7 @@ TEST_F(BsoDiskTest, FlavourTable) {
       {"ilo", "~../../files/a.zip", F::kImmediate, false, K::kPoll, 0},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "0001%04zx.%s", i, cases[i].ext);
     Put(std::string("ftn/outb/") + name, cases[i].contents);
   }
@@ -409,7 +409,7 @@ TEST_F(BsoDiskTest, ControlFileTable) {
       {"try", "", tries(false, 0, 0, "")},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "0001%04zx.", i);
     SetTime(Put(std::string("ftn/outb/") + name + cases[i].ext, cases[i].contents), 1796000000);
     Put(std::string("ftn/outb/") + name + "out", "packet");
@@ -425,8 +425,12 @@ TEST_F(BsoDiskTest, ControlFileTable) {
     EXPECT_EQ(got.Busy, want.Busy) << i;
     EXPECT_EQ(got.BusyPid, want.BusyPid) << i;
     EXPECT_EQ(got.Calling, want.Calling) << i;
-    if (want.Busy) EXPECT_EQ(got.BusySince.Seconds, want.BusySince.Seconds) << i;
-    if (want.Calling) EXPECT_EQ(got.CallingSince.Seconds, want.CallingSince.Seconds) << i;
+    if (want.Busy) {
+      EXPECT_EQ(got.BusySince.Seconds, want.BusySince.Seconds) << i;
+    }
+    if (want.Calling) {
+      EXPECT_EQ(got.CallingSince.Seconds, want.CallingSince.Seconds) << i;
+    }
     EXPECT_EQ(got.Held, want.Held) << i;
     EXPECT_EQ(got.HoldUntil, want.HoldUntil) << i;
     EXPECT_EQ(got.HasTries, want.HasTries) << i;

@@ -216,7 +216,7 @@ TEST(BsoControlTest, TriesHoldAndBusyFiles) {
   EXPECT_TRUE(cut.Valid);
   EXPECT_EQ(cut.Comment, "abc");  // as far as the file holds it
   EXPECT_EQ(ParseTries(std::string("\x01\x00\x00\x00", 4)).Comment, "");
-  for (const std::string shorter : {std::string(), std::string("\x01\x00\x02", 3)}) {
+  for (const std::string& shorter : {std::string(), std::string("\x01\x00\x02", 3)}) {
     EXPECT_FALSE(ParseTries(shorter).Valid);
   }
   EXPECT_EQ(ParseHoldUntil("1796083200"), 1796083200);
