@@ -10,7 +10,14 @@
  *
  * Lines may end with LF or CR LF; "~" and "!" mark a line already sent; "#", "^", "-" and
  * "@" are the actions after sending. Paths are absolute host paths or relative to the flow
- * file's folder (drive letters are left to the program that maps them). */
+ * file's folder (drive letters are left to the program that maps them).
+ *
+ * For diagnosis, each of these variables (set to anything) adds one piece of work that a
+ * reader may do beyond the floor, so that its cost can be measured side by side:
+ *   BSO_FLOOR_FULL_PATHS   packets and flow files by their whole path, not relative to the
+ *                          open folder
+ *   BSO_FLOOR_STAT_FIRST   each flow file looked at (stat) before it is opened
+ *   BSO_FLOOR_READ_TO_END  each flow file read once more, until a read gives nothing */
 #define _GNU_SOURCE
 #include <ctype.h>
 #include <dirent.h>
@@ -24,6 +31,15 @@
 
 static long count;
 static long long total;
+static int full_paths, stat_first, read_to_end;
+static char folder_path[4096];  /* the folder being listed, for BSO_FLOOR_FULL_PATHS */
+
+/* The name of an entry of the folder being listed, as the call takes it. */
+static const char* entry_path(const char* name, char* buffer, size_t size) {
+  if (!full_paths) return name;
+  snprintf(buffer, size, "%s/%s", folder_path, name);
+  return buffer;
+}
 
 static void look_at(int dir_fd, const char* path) {
   struct stat st;
@@ -33,13 +49,18 @@ static void look_at(int dir_fd, const char* path) {
 }
 
 static void read_flow(int dir_fd, const char* name) {
-  const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
+  char buffer[8192];
+  const char* path = entry_path(name, buffer, sizeof buffer);
   struct stat st;
+  if (stat_first && fstatat(dir_fd, path, &st, 0) != 0) return;
+  const int fd = openat(dir_fd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
   char* text = NULL;
   ssize_t got = 0;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (text = malloc(st.st_size + 1)) != NULL) {
     got = read(fd, text, st.st_size);
+    char more[1];
+    if (read_to_end && got > 0) (void)!read(fd, more, sizeof more);
   }
   close(fd);
   if (got <= 0) {
@@ -74,6 +95,7 @@ static void scan_folder(const char* path, int points) {
     perror(path);
     exit(3);
   }
+  snprintf(folder_path, sizeof folder_path, "%s", path);
   const struct dirent* entry;
   while ((entry = readdir(dir)) != NULL) {
     const char* name = entry->d_name;
@@ -81,7 +103,8 @@ static void scan_folder(const char* path, int points) {
     const char* ext = name + 9;
     const char flavour = (char)tolower((unsigned char)ext[0]);
     if (strcasecmp(ext + 1, "ut") == 0 && strchr("icdoh", flavour) != NULL) {
-      look_at(dirfd(dir), name);
+      char buffer[8192];
+      look_at(dirfd(dir), entry_path(name, buffer, sizeof buffer));
     } else if (strcasecmp(ext + 1, "lo") == 0 && strchr("icdfh", flavour) != NULL) {
       read_flow(dirfd(dir), name);
     } else if (points && strcasecmp(ext, "pnt") == 0 &&
@@ -89,6 +112,7 @@ static void scan_folder(const char* path, int points) {
       char sub[4096];
       snprintf(sub, sizeof sub, "%s/%s", path, name);
       scan_folder(sub, 0);
+      snprintf(folder_path, sizeof folder_path, "%s", path);
     }
   }
   closedir(dir);
@@ -124,6 +148,9 @@ static void scan_base(const char* base) {
 }
 
 int main(int argc, char** argv) {
+  full_paths = getenv("BSO_FLOOR_FULL_PATHS") != NULL;
+  stat_first = getenv("BSO_FLOOR_STAT_FIRST") != NULL;
+  read_to_end = getenv("BSO_FLOOR_READ_TO_END") != NULL;
   for (int i = 1; i < argc; i++) scan_base(argv[i]);
   printf("%ld %lld\n", count, total);
   return 0;

@@ -19,7 +19,9 @@
 #                 script(1), TERM=xterm-256color), which take about a second each
 #   --diagnose    also time tolvane with fsync made a no-op (bench/nofsync.c, preloaded),
 #                 to show what making the bulletins durable costs; preloading needs the
-#                 build with shared libraries (memcheck preset), timed with and without
+#                 build with shared libraries (memcheck preset), timed with and without;
+#                 on the BSO outbound, also the floor with the work the reader adds to it
+#                 (see bench/bso_floor.c)
 #
 # Run as root, the measurements run at nice -10, so that other work on a shared machine
 # disturbs them less; it raises all commands alike.
@@ -75,7 +77,8 @@ build() {
   cc -O2 -o "$out/floor" bench/floor.c
   cc -O2 -o "$out/bso_floor" bench/bso_floor.c
   cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
-  if [ "$diagnose" = 1 ]; then
+  # The build with shared libraries is for the D'Bridge outbounds' runs without fsync.
+  if [ "$diagnose" = 1 ] && [ "$kinds" != bso ]; then
     cmake --preset memcheck >/dev/null
     cmake --build --preset memcheck -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
   fi
@@ -149,10 +152,20 @@ time_tree() {
   echo "== timing $kind: $rounds rounds of $runs runs each"
   rm -f "$out/$kind".round*.json
   if [ "$kind" = bso ]; then
+    if [ "$diagnose" = 1 ]; then
+      # The floor with, one after the other, the pieces of work the reader adds to it.
+      local variables=BSO_FLOOR_FULL_PATHS=1
+      extra=(-n floor+full-paths "env $variables $out/bso_floor $dir/outb")
+      variables+=" BSO_FLOOR_STAT_FIRST=1"
+      extra+=(-n floor+stat-first "env $variables $out/bso_floor $dir/outb")
+      variables+=" BSO_FLOOR_READ_TO_END=1"
+      extra+=(-n floor+read-to-end "env $variables $out/bso_floor $dir/outb")
+    fi
     for round in $(seq "$rounds"); do
       TOL=$dir/TOLVANE.CFG "${prio[@]}" hyperfine -N --style none --warmup 3 --runs "$runs" \
         --output="$out/$kind.stdout" --export-json "$out/$kind.round$round.json" \
-        -n tolvane "$root/build/release/src/tolvane" -n floor "$out/bso_floor $dir/outb"
+        -n tolvane "$root/build/release/src/tolvane" -n floor "$out/bso_floor $dir/outb" \
+        "${extra[@]}"
     done
     return
   fi

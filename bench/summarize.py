@@ -120,11 +120,15 @@ def bso_lines(out):
              "| peak RSS (median of 5, max) | " + " | ".join(
                  f"{statistics.median(rss[c]) / 1024:.2f} MiB (max {max(rss[c]) / 1024:.2f})"
                  for c in BSO_COMMANDS) + " | |",
+             *[f"| {name} (diagnosis) | | {ms(t[name]['median'])} (CPU {ms(t[name]['cpu_mean'])}) | "
+               f"{med['tolvane'] / t[name]['median']:.2f}x (CPU {cpu['tolvane'] / t[name]['cpu_mean']:.2f}x) |"
+               for name in t if name.startswith("floor+")],
              "", "Spread (min / max wall time): " + "; ".join(
                  f"{c} {ms(min(t[c]['times']))} / {ms(max(t[c]['times']))}"
                  for c in BSO_COMMANDS) + f"; {len(t['tolvane']['times'])} runs each"]
     goals = [f"- tolvane within {FLOOR_RATIO_GOAL}x of the floor on the BSO outbound: "
-             f"{ratio:.2f}x, {verdict(ratio <= FLOOR_RATIO_GOAL)}",
+             f"{ratio:.2f}x in wall time, {verdict(ratio <= FLOOR_RATIO_GOAL)}; "
+             f"{cpu_ratio:.2f}x in CPU time, {verdict(cpu_ratio <= FLOOR_RATIO_GOAL)}",
              f"- peak RSS at most 8 MiB (bso, without --json): {worst / 1024:.2f} MiB, "
              f"{verdict(worst <= BSO_RSS_GOAL_KIB)}"]
     return lines, goals
