@@ -21,6 +21,12 @@ bool WantsJson(const RunState& run) {
   return !run.Options.JsonPath.empty();
 }
 
+// Every item of a BSO destination and its state, beyond what the bulletins show: kept
+// only for a report that shows them, so that a huge outbound costs little memory.
+bool WantsBsoDetails(const RunState& run) {
+  return WantsJson(run);
+}
+
 void ScanBothDirectories(RunState& run, const Platform& platform) {
   const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress,
                           WantsJson(run) ? &run.Files : nullptr};
@@ -56,7 +62,7 @@ void ScanOutbounds(RunState& run, const Platform& platform) {
     SortDbridgeQueue(run);
   }
   if (run.Config.Bso.empty()) return;
-  run.Bso.KeepDetails = WantsJson(run);
+  run.Bso.KeepDetails = WantsBsoDetails(run);
   ScanBsoBases(run.Config.Bso, run.Bso, run.Screen, platform);
 }
 

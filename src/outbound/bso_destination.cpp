@@ -146,13 +146,19 @@ void ReadState(DestinationRead& read, const BsoEntry& entry) {
   }
 }
 
+// Looks at a packet or request and queues it unless it is gone; true for a regular file.
+bool LookAndQueue(DestinationRead& read, const BsoEntry& entry, const std::string& path,
+                  HostStat* status) {
+  const Look look = LookAt(read, path, status);
+  if (look == Look::kGone) return false;
+  Queue(read, entry, look, *status);
+  return look == Look::kRegular;
+}
+
 void ReadPacket(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
   HostStat status;
-  const Look look = LookAt(read, path, &status);
-  if (look == Look::kGone) return;
-  Queue(read, entry, look, status);
-  if (look != Look::kRegular) return;
+  if (!LookAndQueue(read, entry, path, &status)) return;
   if (status.Size > 0) {
     read.Destination.Size += status.Size;
     ++read.Destination.Files;
@@ -341,10 +347,7 @@ void ReadRequestNames(DestinationRead& read, const std::string& path) {
 void ReadRequest(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
   HostStat status;
-  const Look look = LookAt(read, path, &status);
-  if (look == Look::kGone) return;
-  Queue(read, entry, look, status);
-  if (look != Look::kRegular) return;
+  if (!LookAndQueue(read, entry, path, &status)) return;
   AddItem(read, MakeItem(BsoItemKind::kRequest, std::nullopt, path, status));
   if (read.Keep()) ReadRequestNames(read, path);
 }

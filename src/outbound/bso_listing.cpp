@@ -43,6 +43,18 @@ int OpenFolder(BsoScanContext& context, const std::string& path, BsoListing& lis
   return context.Services.Fs.OpenDirectory(path, dir);
 }
 
+// Calls `take` with each name of a listing; the errno value of a failed read, else 0.
+template <typename Take>
+int EachName(HostDirectory& dir, Take take) {
+  std::string_view name;
+  bool at_end = false;
+  while (true) {
+    if (const int error = dir.Next(&name, &at_end); error != 0) return error;
+    if (at_end) return 0;
+    take(name);
+  }
+}
+
 // A folder other than the base that cannot be read: gone, or a warning.
 void FolderFailed(BsoScanContext& context, const std::string& path, int error, bool is_file) {
   if (is_file) {
@@ -61,20 +73,14 @@ void ListPointFolder(BsoScanContext& context, const std::string& path, const Bso
   }
   const std::size_t folder = listing.Folders.size();
   listing.Folders.push_back(path);
-  std::string_view name;
-  bool at_end = false;
-  while (true) {
-    if (const int read_error = dir->Next(&name, &at_end); read_error != 0) {
-      WarnBso(context, path, read_error);
-      return;
-    }
-    if (at_end) return;
+  const int error = EachName(*dir, [&](std::string_view name) {
     const auto parsed = ParseBsoEntryName(name, true);
-    if (!parsed) continue;
+    if (!parsed) return;
     BsoAddress address = boss;
     address.Point = parsed->Node;
     listing.Entries.push_back(MakeEntry(address, *parsed, folder, name));
-  }
+  });
+  if (error != 0) WarnBso(context, path, error);
 }
 
 // A ".pnt" entry: its points are listed when it is a folder.
@@ -105,24 +111,19 @@ int ListZoneFolder(BsoScanContext& context, const std::string& host_path, std::u
   if (!dir) return 0;
   const std::size_t folder = listing.Folders.size();
   listing.Folders.push_back(host_path);
-  std::string_view name;
-  bool at_end = false;
-  while (true) {
-    if (const int error = dir->Next(&name, &at_end); error != 0) {
-      if (base) return error;
-      WarnBso(context, host_path, error);
-      return 0;
-    }
-    if (at_end) return 0;
+  const int error = EachName(*dir, [&](std::string_view name) {
     const auto parsed = ParseBsoEntryName(name, false);
-    if (!parsed) continue;
+    if (!parsed) return;
     const BsoAddress address{zone, parsed->Net, parsed->Node, 0};
     if (parsed->Kind == BsoEntryKind::kPointFolder) {
       TakePointFolder(context, *dir, host_path, name, address, listing);
     } else {
       listing.Entries.push_back(MakeEntry(address, *parsed, folder, name));
     }
-  }
+  });
+  if (error == 0 || base) return error;
+  WarnBso(context, host_path, error);
+  return 0;
 }
 
 void ListZoneFolders(BsoScanContext& context, const std::string& base_path, BsoListing& listing) {
@@ -137,19 +138,12 @@ void ListZoneFolders(BsoScanContext& context, const std::string& base_path, BsoL
     WarnBso(context, parent, error);
     return;
   }
-  std::string_view name;
-  bool at_end = false;
-  while (true) {
-    if (const int error = dir->Next(&name, &at_end); error != 0) {
-      WarnBso(context, parent, error);
-      return;
-    }
-    if (at_end) return;
+  const int error = EachName(*dir, [&](std::string_view name) {
     if (const auto zone = ParseZoneFolderName(name, base_name)) {
-      const std::string sibling = JoinHostPath(parent, name);
-      (void)ListZoneFolder(context, sibling, *zone, false, listing);
+      (void)ListZoneFolder(context, JoinHostPath(parent, name), *zone, false, listing);
     }
-  }
+  });
+  if (error != 0) WarnBso(context, parent, error);
 }
 
 void SortBsoEntries(BsoListing& listing) {

@@ -200,6 +200,14 @@ int LockAsMade(const std::string& path, int fd) {
   return NamesFile(path, fd);
 }
 
+// Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
+int OpenForReading(const std::string& path, int* fd) {
+  do {
+    *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (*fd < 0 && RetryAfterInterrupt());
+  return *fd < 0 ? errno : 0;
+}
+
 }  // namespace
 
 int PosixHostFs::Exists(const std::string& path) {
@@ -218,12 +226,8 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
 }
 
 int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  // Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
+  if (const int error = OpenForReading(path, &fd); error != 0) return error;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -322,10 +326,7 @@ int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
 int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
                              HostStat* status) {
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
+  if (const int error = OpenForReading(path, &fd); error != 0) return error;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
