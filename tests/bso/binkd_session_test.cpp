@@ -57,13 +57,22 @@ std::map<std::string, std::string> FilesIn(const fs::path& dir) {
   return files;
 }
 
-// Either way the test ends, it leaves no binkd, no session and no hold script behind.
-class BinkdSessionTest : public ::testing::Test {
+// binkd is no test double: where it is missing the tests fail (the test command's set-up
+// installs it).
+class BinkdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testing::BinkdProgram().empty()) {
-      FAIL() << "binkd is not installed (scripts/setup.sh test installs it)";
-    }
+    ASSERT_FALSE(testing::BinkdProgram().empty())
+        << "binkd is not installed (scripts/setup.sh test installs it)";
+  }
+};
+
+// Either way the test ends, it leaves no binkd, no session and no hold script behind.
+class BinkdSessionTest : public BinkdTest {
+ protected:
+  void SetUp() override {
+    BinkdTest::SetUp();
+    if (HasFatalFailure()) return;
     a_ = {"2:250/1", 2, temp_.Path() / "a", testing::FreeTcpPort(), {}, {}};
     b_ = {"2:250/2", 2, temp_.Path() / "b", testing::FreeTcpPort(), {}, {}};
     a_.Links = {BinkdLink{"2:250/2", b_.Port, "secret"}};
@@ -237,12 +246,11 @@ std::string WithoutPointZero(std::string address) {
   return address;
 }
 
-class BinkdQueueListingTest : public ::testing::Test {
+class BinkdQueueListingTest : public BinkdTest {
  protected:
   void SetUp() override {
-    if (testing::BinkdProgram().empty()) {
-      FAIL() << "binkd is not installed (scripts/setup.sh test installs it)";
-    }
+    BinkdTest::SetUp();
+    if (HasFatalFailure()) return;
     system_ = {"2:250/1", 2, temp_.Path() / "node", 0, {}, {}};
     testing::WriteBinkdSystem(system_);
   }
