@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -91,21 +90,11 @@ void WriteHoldScript(const fs::path& dir) {
   // write: no waiting for a writer), so that the test can write to it as soon as it knows;
   // then its own pid goes down the "held" pipe, so that the test can also end it by pid;
   // then it waits for the test's line.
-  const std::string released = (dir / "released").string();
-  WriteWholeFile(dir / "hold.sh",
-                 "#!/bin/sh\n"
-                 "[ -e '" +
-                     released +
-                     "' ] && exit 0\n"
-                     "exec 3<>'" +
-                     (dir / "release").string() +
-                     "'\n"
-                     "echo $$ >'" +
-                     (dir / "held").string() +
-                     "'\n"
-                     "read -r line <&3\n"
-                     ": >'" +
-                     released + "'\n");
+  const auto quoted = [&dir](const char* name) { return "'" + (dir / name).string() + "'"; };
+  const std::string script = "#!/bin/sh\n[ -e " + quoted("released") + " ] && exit 0\n";
+  WriteWholeFile(dir / "hold.sh", script + "exec 3<>" + quoted("release") + "\necho $$ >" +
+                                      quoted("held") + "\nread -r line <&3\n: >" +
+                                      quoted("released") + "\n");
   fs::permissions(dir / "hold.sh", fs::perms::owner_all);
 }
 
@@ -202,6 +191,8 @@ BinkdProcess::~BinkdProcess() {
 
 std::optional<int> BinkdProcess::WaitForExit(int seconds) {
   if (reaped_) return std::nullopt;
+  int status = 0;
+  const auto ended = [this, &status] { return ::waitpid(pid_, &status, WNOHANG) == pid_; };
   // Debian 12's C library declares pidfd_open without C linkage for C++.
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd >= 0) {
@@ -209,8 +200,7 @@ std::optional<int> BinkdProcess::WaitForExit(int seconds) {
     (void)::poll(&ready, 1, seconds * 1000);
     ::close(pidfd);
   }
-  int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+  if (pidfd >= 0 ? !ended() : !PollUntil(seconds, ended)) return std::nullopt;
   reaped_ = true;
   return status;
 }

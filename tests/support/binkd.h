@@ -55,7 +55,8 @@ class BinkdProcess {
   ~BinkdProcess();
 
   [[nodiscard]] pid_t Pid() const { return pid_; }
-  // Waits, up to `seconds`, for it to end by itself: its wait status, or nothing.
+  // Waits, up to `seconds`, for it to end by itself: its wait status, or nothing (still
+  // running, or waited for before).
   std::optional<int> WaitForExit(int seconds);
   // SIGTERM to its group, then SIGKILL to what is left of it; reaped.
   void End();
