@@ -28,7 +28,6 @@ struct DestinationRead {
   BsoDestination Destination;
   BsoDetails Details;
   bool Queued = false;  // a packet, flow file or request: the destination has a row
-  bool Dated = false;   // Details.Oldest and Latest hold a time
   std::uint64_t Items = 0;
 
   [[nodiscard]] bool Keep() const { return Context.Queue.KeepDetails; }
@@ -42,9 +41,10 @@ std::string EntryPath(const DestinationRead& read, const BsoEntry& entry) {
 void NoteTime(DestinationRead& read, const HostTime& time) {
   read.Destination.Latest = std::max(read.Destination.Latest, PackDateTime(time));
   if (!read.Keep()) return;
-  if (!read.Dated || time.Seconds < read.Details.Oldest.Seconds) read.Details.Oldest = time;
-  if (!read.Dated || time.Seconds > read.Details.Latest.Seconds) read.Details.Latest = time;
-  read.Dated = true;
+  BsoDetails& details = read.Details;
+  if (!details.Dated || time.Seconds < details.Oldest.Seconds) details.Oldest = time;
+  if (!details.Dated || time.Seconds > details.Latest.Seconds) details.Latest = time;
+  details.Dated = true;
 }
 
 BsoItem MakeItem(BsoItemKind kind, std::optional<BsoFlavour> flavour, std::string path,

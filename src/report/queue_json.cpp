@@ -104,9 +104,11 @@ Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso
     size += destination->Size;
     count += destination->Files;
   }
-  if (details != nullptr) {
+  if (details != nullptr && details->Dated) {
     span.Take(details->Oldest);
     span.Take(details->Latest);
+  }
+  if (details != nullptr) {
     for (const BsoItem& item : details->Items) queue.push_back(BsoItemObject(item));
   }
   totals->Size += size;
