@@ -172,6 +172,58 @@ TEST_F(JsonTest, TheQueueMatchesTheFilesInTheOutbound) {
   }
 }
 
+// File times that the host cannot turn into a date (2^62 seconds either way) or whose
+// year has more than four digits, on a tmpfs, which holds them: no date is invented for
+// them in the JSON, and the bulletins clamp them as any other.
+TEST_F(JsonTest, ATimeWithoutADateIsNull) {
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm)) GTEST_SKIP() << "no tmpfs at /dev/shm for file times past 2446";
+  const testing::TemporaryDirectory base;
+  const fs::path outbound = shm / base.Path().filename();
+  fs::create_directory(outbound);
+  struct Case {
+    const char* name;
+    std::int64_t seconds;
+    const char* bulletin_date;
+  };
+  const Case cases[] = {{"N-00206Y.001", std::int64_t{1} << 62, "31-Dec-2107 23:59"},
+                        {"N-00206Y.002", std::int64_t{1} << 40, "31-Dec-2107 23:59"},
+                        {"N-00206Y.003", -(std::int64_t{1} << 62), "01-Jan-1980 00:00"},
+                        {"N-00206Y.004", -(std::int64_t{1} << 40), "01-Jan-1980 00:00"}};
+  for (const Case& c : cases) {
+    const fs::path file = outbound / c.name;
+    testing::WriteWholeFile(file, "x");
+    const struct timespec times[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << c.name;
+  }
+  fs::remove_all(bbs_.Outbound("PKT"));  // the fixture's files
+  fs::create_directory(bbs_.Outbound("PKT"));
+  Put("PKT", "N-00206Y.004", 10, now_);  // beside the last one: its latest time is known
+  std::string config = ReadWholeFile(bbs_.Config());
+  config.replace(config.find("TOLX C:\\DB\\OUT"), 14, "TOLX D:\\");
+  testing::WriteWholeFile(bbs_.Config(), config);
+  ChildRun run = bbs_.Command();
+  run.Env.push_back("TOLVANE_DRIVE_D=" + outbound.string());
+  run.Args.insert(run.Args.end(), {"--json", "-"});
+  const ChildResult result = testing::RunChild(run);
+  fs::remove_all(outbound);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const json doc = json::parse(result.Out);
+  ASSERT_EQ(doc["destinations"].size(), 4U);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const json& row = doc["destinations"][i];
+    const Case& c = cases[i];
+    EXPECT_EQ(row["queue"][0]["name"], c.name);
+    EXPECT_EQ(row["queue"][0]["time"], nullptr) << c.name;
+    EXPECT_EQ(row["oldest"], nullptr) << c.name;
+    EXPECT_EQ(row["latest"], i == 3 ? json(LocalText(now_, "UTC0")) : json(nullptr)) << c.name;
+    EXPECT_EQ(row["waitingSeconds"], nullptr) << c.name;
+    if (i == 3) continue;  // the bulletin shows the latest time
+    EXPECT_NE(bbs_.Plain().find(std::string("   ") + c.bulletin_date + "\r\n"), std::string::npos)
+        << c.name;
+  }
+}
+
 TEST_F(JsonTest, TheJsonMeetsItsSchema) {
   if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0) {
     GTEST_SKIP() << "python3-jsonschema is not installed";
