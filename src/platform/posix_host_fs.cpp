@@ -249,30 +249,40 @@ bool Holds(int fd, const struct stat& st) {
   return ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
-// A descriptor's link of this process (/proc/self/fd/1, /dev/fd/63, where /dev/stdout
-// leads) is written through that descriptor when it is open for writing: opening the link
-// anew would check the permissions of a pipe that another user made (sudo -u, setpriv)
-// and cannot open a socket (systemd gives services one as standard output).
-int OpenOwnDescriptor(const std::string& path, int* fd) {
+// The descriptor that a descriptor's link of this process names (/proc/self/fd/1,
+// /dev/fd/63, where /dev/stdout leads), or -1.
+int LinkedDescriptor(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   struct stat folder {};
   struct stat own {};
-  struct stat st {};
   if (slash == std::string::npos || ::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 ||
       ::stat("/proc/self/fd", &own) != 0 || folder.st_dev != own.st_dev ||
-      folder.st_ino != own.st_ino || ::stat(path.c_str(), &st) != 0) {
-    return ENOENT;
+      folder.st_ino != own.st_ino) {
+    return -1;
   }
   char* end = nullptr;
   const long number = std::strtol(path.c_str() + slash + 1, &end, 10);
-  if (end == path.c_str() + slash + 1 || *end != '\0' || number < 0 || number > INT_MAX ||
-      !Holds(static_cast<int>(number), st)) {
-    return ENOENT;
+  const bool whole = end != path.c_str() + slash + 1 && *end == '\0';
+  return whole && number >= 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+}
+
+// What a descriptor of this process is open on (a descriptor's link of it, or the terminal
+// or pipe that standard output or error is) is written through that descriptor when it is
+// open for writing: opening it anew would check the permissions of a pipe or terminal
+// that another user made (sudo -u, setpriv) and cannot open a socket (systemd gives
+// services one as standard output).
+int OpenOwnDescriptor(const std::string& path, int* fd) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  const int linked = LinkedDescriptor(path);
+  for (const int candidate : {linked, STDOUT_FILENO, STDERR_FILENO}) {
+    if (candidate < 0 || !Holds(candidate, st)) continue;
+    const int flags = ::fcntl(candidate, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
+    *fd = ::fcntl(candidate, F_DUPFD_CLOEXEC, 3);
+    return *fd >= 0 ? 0 : errno;
   }
-  const int flags = ::fcntl(static_cast<int>(number), F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
-  *fd = ::fcntl(static_cast<int>(number), F_DUPFD_CLOEXEC, 3);
-  return *fd >= 0 ? 0 : errno;
+  return ENOENT;
 }
 
 }  // namespace
