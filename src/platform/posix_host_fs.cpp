@@ -285,6 +285,26 @@ int OpenOwnDescriptor(const std::string& path, int* fd) {
   return ENOENT;
 }
 
+// Opens `path` non-blocking for the open only, so that a fifo cannot hang the run: one
+// without a writer reads as empty, one without a reader fails at once (ENXIO). A file of
+// the kind `refused` (S_IFDIR, S_IFREG) gives `refusal` instead.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t refused, int refusal, int* fd) {
+  do {
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (*fd < 0 && RetryAfterInterrupt());
+  if (*fd < 0) return errno;
+  struct stat st {};
+  const int error = ::fstat(*fd, &st) != 0 ? errno : (st.st_mode & S_IFMT) == refused ? refusal : 0;
+  if (error != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return error;
+  }
+  const int now = ::fcntl(*fd, F_GETFL);
+  if (now >= 0) ::fcntl(*fd, F_SETFL, now & ~O_NONBLOCK);
+  return 0;
+}
+
 }  // namespace
 
 void ReserveClosedStandardStreams() {
@@ -315,20 +335,10 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
 }
 
 int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  // Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  if (const int error = OpenWithoutWaiting(path, O_RDONLY, S_IFDIR, EISDIR, &fd); error != 0) {
     return error;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *out = std::make_unique<FdReader>(fd);
   return 0;
 }
@@ -380,22 +390,11 @@ int PosixHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWrite
     *out = std::make_unique<FdWriter>(fd, -1);
     return 0;
   }
-  // Non-blocking for the open only: a fifo without a reader fails at once instead of
-  // waiting for one.
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
-    // Never written into: a regular file is replaced whole, and this one came in the
-    // moment after the path was looked at.
-    const int error = S_ISREG(st.st_mode) ? EEXIST : errno;
-    ::close(fd);
+  // A regular file is never written into but replaced whole: one here came in the moment
+  // after the path was looked at.
+  if (const int error = OpenWithoutWaiting(path, O_WRONLY, S_IFREG, EEXIST, &fd); error != 0) {
     return error;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *out = std::make_unique<FdWriter>(fd, -1);
   return 0;
 }
