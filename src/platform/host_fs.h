@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,9 @@ class HostDirectory {
   virtual int Next(std::string_view* name, bool* at_end) = 0;
   // Status of an entry of this directory, following symbolic links.
   virtual int StatEntry(const std::string& name, HostStat* out) = 0;
+  // What the listing says the last name is, without a look at it (kSymlink for a link);
+  // none where the file system does not say.
+  [[nodiscard]] virtual std::optional<HostKind> ListedKind() const = 0;
 };
 
 class HostFs {

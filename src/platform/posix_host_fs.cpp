@@ -182,7 +182,16 @@ class PosixDirectory final : public HostDirectory {
     next_ += entry->d_reclen;
     *at_end = false;
     *name = entry->d_name;
+    type_ = entry->d_type;
     return 0;
+  }
+
+  [[nodiscard]] std::optional<HostKind> ListedKind() const override {
+    if (type_ == DT_REG) return HostKind::kRegular;
+    if (type_ == DT_DIR) return HostKind::kDirectory;
+    if (type_ == DT_LNK) return HostKind::kSymlink;
+    if (type_ == DT_UNKNOWN) return std::nullopt;
+    return HostKind::kOther;
   }
 
   int StatEntry(const std::string& name, HostStat* out) override {
@@ -199,6 +208,7 @@ class PosixDirectory final : public HostDirectory {
   alignas(struct dirent64) std::array<char, kBlockBytes> block_{};
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  unsigned char type_ = DT_UNKNOWN;  // of the last name
 };
 
 // 0 when `path` names the file open as `fd`, EEXIST when it names another file or none.
@@ -470,10 +480,13 @@ int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
 
 int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
                              HostStat* status) {
+  // Non-blocking for good: it changes nothing for a regular file, and anything else is
+  // closed again unread.
   int fd = -1;
-  if (const int error = OpenWithoutWaiting(path, O_RDONLY, S_IFDIR, EINVAL, &fd); error != 0) {
-    return error;
-  }
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && RetryAfterInterrupt());
+  if (fd < 0) return errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISREG(st.st_mode) ? errno : EINVAL;

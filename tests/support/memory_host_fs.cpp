@@ -150,6 +150,12 @@ class MemoryDirectory final : public HostDirectory {
   int StatEntry(const std::string& name, HostStat* out) override {
     return fs_.Stat(Join(path_, name), out);
   }
+  // As a file system that gives the entry's own type with each name.
+  [[nodiscard]] std::optional<HostKind> ListedKind() const override {
+    HostStat own;
+    if (next_ == 0 || fs_.LinkStat(Join(path_, names_[next_ - 1]), &own) != 0) return std::nullopt;
+    return own.Kind;
+  }
 
  private:
   MemoryHostFs& fs_;
