@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/run_end.h"
 #include "config/read_configuration.h"
@@ -17,19 +18,19 @@
 namespace tolvane {
 namespace {
 
-bool WantsJson(const RunState& run) {
-  return !run.Options.JsonPath.empty();
+bool WantsFiles(const RunState& run) {
+  return !run.Options.Outputs.empty();
 }
 
 // Every item of a BSO destination and its state, beyond what the bulletins show: kept
 // only for a report that shows them, so that a huge outbound costs little memory.
 bool WantsBsoDetails(const RunState& run) {
-  return WantsJson(run);
+  return WantsFiles(run);
 }
 
 void ScanBothDirectories(RunState& run, const Platform& platform) {
   const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress,
-                          WantsJson(run) ? &run.Files : nullptr};
+                          WantsFiles(run) ? &run.Files : nullptr};
   run.Decoding.ScanningXmail = true;
   run.Decoding.ScanningNetmail = false;
   WriteLine(run.Screen, " Scanning Xmail Outbound Directory");
@@ -38,6 +39,16 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   run.Decoding.ScanningNetmail = true;
   WriteLine(run.Screen, " Scanning Netmail Packets Outbound Directory");
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
+}
+
+std::string OutputBytes(const RunState& run, const std::vector<QueueRow>& rows,
+                        OutputRequest::Format kind, const Platform& platform) {
+  const BsoQueue* bso = run.Config.Bso.empty() ? nullptr : &run.Bso;
+  switch (kind) {
+    case OutputRequest::Format::kJson:
+      return QueueJson(rows, run.Files, bso, run.Config.OwnAddress, platform.Time.Now());
+  }
+  return {};
 }
 
 // The count line, then the sort and merge when there is anything to sort.
@@ -68,20 +79,11 @@ void ScanOutbounds(RunState& run, const Platform& platform) {
 
 void Report(RunState& run, const Platform& platform) {
   const std::vector<QueueRow> rows = BuildQueueRows(run.Queue, run.Bso);
-  if (!WantsJson(run)) {
-    WriteReports(rows, run.Config, run.Screen, platform);
-    return;
+  std::vector<ExtraOutput> extras;
+  for (const OutputRequest& output : run.Options.Outputs) {
+    extras.push_back({output.Option, output.Path, OutputBytes(run, rows, output.Kind, platform)});
   }
-  const BsoQueue* bso = run.Config.Bso.empty() ? nullptr : &run.Bso;
-  const std::string json =
-      QueueJson(rows, run.Files, bso, run.Config.OwnAddress, platform.Time.Now());
-  if (run.Options.JsonPath != "-") {
-    const HostFile file{run.Options.JsonPath, json};
-    WriteReports(rows, run.Config, run.Screen, platform, &file);
-    return;
-  }
-  WriteReports(rows, run.Config, run.Screen, platform);
-  if (run.Options.JsonOut != nullptr) run.Options.JsonOut->WriteOut(json);
+  WriteReports(rows, run.Config, run.Screen, platform, extras);
 }
 
 void RunSequence(RunState& run, const Platform& platform) {

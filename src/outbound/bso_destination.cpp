@@ -28,7 +28,6 @@ struct DestinationRead {
   BsoDestination Destination;
   BsoDetails Details;
   bool Queued = false;  // a packet, flow file or request: the destination has a row
-  bool Dated = false;   // Details.Oldest and Latest hold a time
   std::uint64_t Items = 0;
 
   [[nodiscard]] bool Keep() const { return Context.Queue.KeepDetails; }
@@ -42,9 +41,10 @@ std::string EntryPath(const DestinationRead& read, const BsoEntry& entry) {
 void NoteTime(DestinationRead& read, const HostTime& time) {
   read.Destination.Latest = std::max(read.Destination.Latest, PackDateTime(time));
   if (!read.Keep()) return;
-  if (!read.Dated || time.Seconds < read.Details.Oldest.Seconds) read.Details.Oldest = time;
-  if (!read.Dated || time.Seconds > read.Details.Latest.Seconds) read.Details.Latest = time;
-  read.Dated = true;
+  BsoDetails& details = read.Details;
+  if (!details.Dated || time.Seconds < details.Oldest.Seconds) details.Oldest = time;
+  if (!details.Dated || time.Seconds > details.Latest.Seconds) details.Latest = time;
+  details.Dated = true;
 }
 
 BsoItem MakeItem(BsoItemKind kind, std::optional<BsoFlavour> flavour, std::string path,
@@ -272,8 +272,8 @@ void TakeFlowLine(DestinationRead& read, FlowFile& flow, std::string_view text, 
 }
 
 // Every line of a flow file; a failed read is a warning, and the lines read before count.
-void ReadFlowLines(DestinationRead& read, FlowFile& flow, HostReader& reader) {
-  LineStream lines(reader, kMaxPathBytes);
+void ReadFlowLines(DestinationRead& read, FlowFile& flow, HostReader& reader, std::int64_t size) {
+  LineStream lines(reader, kMaxPathBytes, size);
   while (true) {
     std::string_view text;
     bool too_long = false;
@@ -303,23 +303,35 @@ Look OpenFlow(DestinationRead& read, const FlowFile& flow, std::unique_ptr<HostR
   return Look::kUnknown;
 }
 
+// Looks at a flow file and opens it when it has lines. Where the listing said it is a
+// regular file it is opened at once, as the open looks at it all the same. `*dated`:
+// `status` holds its time, whatever became of the open.
+Look LookAndOpen(DestinationRead& read, const FlowFile& flow, std::unique_ptr<HostReader>* reader,
+                 HostStat* status, bool* dated) {
+  if (flow.Entry.ListedRegular) {
+    const Look look = OpenFlow(read, flow, reader, status);
+    *dated =
+        look == Look::kRegular || (look != Look::kGone && read.Fs().Stat(flow.Path, status) == 0);
+    return look;
+  }
+  const Look look = LookAt(read, flow.Path, status);
+  *dated = look == Look::kRegular || look == Look::kOther;
+  if (look != Look::kRegular || status->Size == 0) return look;
+  return OpenFlow(read, flow, reader, status);  // the status stays the look's on a failure
+}
+
 void ReadFlow(DestinationRead& read, const BsoEntry& entry) {
   FlowFile flow{entry, EntryPath(read, entry), read.Listing.Folders[entry.Folder]};
   HostStat status;
-  const Look listed = LookAt(read, flow.Path, &status);
-  Look look = listed;
+  bool dated = false;
   std::unique_ptr<HostReader> reader;
-  if (listed == Look::kRegular && status.Size > 0) {
-    HostStat opened = status;
-    look = OpenFlow(read, flow, &reader, &opened);
-    if (look == Look::kRegular) status = opened;
-  }
+  const Look look = LookAndOpen(read, flow, &reader, &status, &dated);
   if (look == Look::kGone) return;
-  Queue(read, entry, look, status);
+  Queue(read, entry, dated ? look : Look::kUnknown, status);
   // One that cannot be opened is dated by its status.
-  if (listed == Look::kRegular && look == Look::kUnknown) NoteTime(read, status.Modified);
+  if (look == Look::kUnknown && dated) NoteTime(read, status.Modified);
   if (look != Look::kRegular) return;
-  if (reader) ReadFlowLines(read, flow, *reader);
+  if (reader) ReadFlowLines(read, flow, *reader, status.Size);
   if (!flow.QueuedAny) {
     status.Size = 0;
     AddItem(read, MakeItem(BsoItemKind::kPoll, entry.Flavour, flow.Path, status));

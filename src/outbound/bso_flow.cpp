@@ -49,16 +49,24 @@ FlowPathStart WhereFlowPathStarts(std::string_view path) {
   return FlowPathStart::kFlowFolder;
 }
 
-LineStream::LineStream(HostReader& reader, std::size_t max_line)
-    : reader_(reader), max_line_(max_line), block_(kBlockBytes) {}
+LineStream::LineStream(HostReader& reader, std::size_t max_line, std::int64_t size)
+    : reader_(reader),
+      max_line_(max_line),
+      size_(size),
+      block_(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
 
 int LineStream::Refill() {
-  std::size_t got = 0;
-  if (const int error = reader_.Read(block_.data(), block_.size(), &got); error != 0) {
-    return error;
-  }
   next_ = 0;
+  filled_ = 0;
+  // A file of known size is at its end once that much is read: no read to find out.
+  if (size_ >= 0 && taken_ >= size_) {
+    end_of_file_ = true;
+    return 0;
+  }
+  std::size_t got = 0;
+  if (const int error = reader_.Read(block_.get(), kBlockBytes, &got); error != 0) return error;
   filled_ = got;
+  taken_ += static_cast<std::int64_t>(got);
   end_of_file_ = got == 0;
   return 0;
 }
@@ -78,7 +86,7 @@ int LineStream::Next(std::string_view* line, bool* too_long, bool* at_end) {
         return 0;
       }
     }
-    const char* start = block_.data() + next_;
+    const char* start = block_.get() + next_;
     const auto* end_of_line = static_cast<const char*>(std::memchr(start, '\n', filled_ - next_));
     const std::size_t length =
         end_of_line != nullptr ? static_cast<std::size_t>(end_of_line - start) : filled_ - next_;

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/host_fs.h"
 
@@ -40,7 +40,9 @@ class LineStream {
  public:
   static constexpr std::size_t kBlockBytes = 65536;
 
-  LineStream(HostReader& reader, std::size_t max_line);
+  // `size`: the file's size when it was opened, after which no read is tried; -1: read
+  // until a read gives nothing.
+  LineStream(HostReader& reader, std::size_t max_line, std::int64_t size = -1);
   // 0 with the next line (without its LF, a CR before it kept) or `*at_end`; else the
   // errno value of the failed read. The last line needs no line end; a file that ends
   // with a line end has no empty line after it.
@@ -51,7 +53,9 @@ class LineStream {
 
   HostReader& reader_;
   std::size_t max_line_;
-  std::vector<char> block_;
+  std::int64_t size_;
+  std::int64_t taken_ = 0;         // bytes read so far
+  std::unique_ptr<char[]> block_;  // not zeroed: every byte used is read first
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool end_of_file_ = false;

@@ -13,8 +13,9 @@ namespace {
 constexpr std::string_view kNotAFolder = "Not A Folder";
 
 BsoEntry MakeEntry(const BsoAddress& address, const BsoEntryName& parsed, std::size_t folder,
-                   std::string_view name) {
+                   const HostDirectory& dir, std::string_view name) {
   BsoEntry entry;
+  entry.ListedRegular = dir.ListedKind() == HostKind::kRegular;
   entry.Address = address;
   entry.Folder = static_cast<std::uint32_t>(folder);
   entry.Kind = parsed.Kind;
@@ -78,7 +79,7 @@ void ListPointFolder(BsoScanContext& context, const std::string& path, const Bso
     if (!parsed) return;
     BsoAddress address = boss;
     address.Point = parsed->Node;
-    listing.Entries.push_back(MakeEntry(address, *parsed, folder, name));
+    listing.Entries.push_back(MakeEntry(address, *parsed, folder, *dir, name));
   });
   if (error != 0) WarnBso(context, path, error);
 }
@@ -118,7 +119,7 @@ int ListZoneFolder(BsoScanContext& context, const std::string& host_path, std::u
     if (parsed->Kind == BsoEntryKind::kPointFolder) {
       TakePointFolder(context, *dir, host_path, name, address, listing);
     } else {
-      listing.Entries.push_back(MakeEntry(address, *parsed, folder, name));
+      listing.Entries.push_back(MakeEntry(address, *parsed, folder, *dir, name));
     }
   });
   if (error == 0 || base) return error;

@@ -19,6 +19,7 @@ struct BsoEntry {
   std::uint32_t Folder = 0;  // index into BsoListing::Folders
   BsoEntryKind Kind = BsoEntryKind::kPacket;
   BsoFlavour Flavour = BsoFlavour::kNormal;
+  bool ListedRegular = false;   // the listing said a regular file (no link)
   std::array<char, 12> Name{};  // as on the disk; every entry name has 12 characters
 
   [[nodiscard]] std::string_view NameView() const { return {Name.data(), Name.size()}; }

@@ -78,6 +78,7 @@ struct BsoDetails {
   std::vector<BsoItem> Items;        // in the order read: packets, flow files, requests
   std::vector<BsoSkipped> NotQueued;
   std::vector<std::string> Requests;  // the names the requests ask for (no passwords)
+  bool Dated = false;                 // Oldest and Latest hold times
   HostTime Oldest;                    // of the items and of flow files that cannot be read
   HostTime Latest;
 };

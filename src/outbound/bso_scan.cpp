@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "dos/error.h"
 #include "dos/path.h"
@@ -96,8 +97,9 @@ void Fold(BsoQueue& queue, BsoDestination& into, const BsoDestination& from) {
   append(to.Items, more.Items);
   append(to.NotQueued, more.NotQueued);
   append(to.Requests, more.Requests);
-  if (more.Oldest.Seconds < to.Oldest.Seconds) to.Oldest = more.Oldest;
-  if (more.Latest.Seconds > to.Latest.Seconds) to.Latest = more.Latest;
+  if (more.Dated && (!to.Dated || more.Oldest.Seconds < to.Oldest.Seconds)) to.Oldest = more.Oldest;
+  if (more.Dated && (!to.Dated || more.Latest.Seconds > to.Latest.Seconds)) to.Latest = more.Latest;
+  to.Dated = to.Dated || more.Dated;
   MergeState(to.State, more.State);
 }
 
@@ -105,8 +107,9 @@ void Fold(BsoQueue& queue, BsoDestination& into, const BsoDestination& from) {
 // merge every outbound's files by address.
 void MergeBases(BsoQueue& queue) {
   std::vector<BsoDestination>& all = queue.Destinations;
-  std::stable_sort(all.begin(), all.end(), [](const BsoDestination& a, const BsoDestination& b) {
-    return a.Address < b.Address;
+  // The first base's destination first: its state stands (details are kept in base order).
+  std::sort(all.begin(), all.end(), [](const BsoDestination& a, const BsoDestination& b) {
+    return std::tie(a.Address, a.Details) < std::tie(b.Address, b.Details);
   });
   std::size_t last = 0;
   for (std::size_t i = 1; i < all.size(); ++i) {

@@ -84,8 +84,9 @@ std::vector<QueueRow> BuildQueueRows(const QueueTable& table, const BsoQueue& bs
     rows.push_back(BsoRow(bso.Destinations[i], i));
   }
   // D'Bridge rows stand before BSO rows of the same address, and take them in.
-  std::stable_sort(rows.begin(), rows.end(), [](const QueueRow& a, const QueueRow& b) {
-    return UnsignedKey(a) < UnsignedKey(b);
+  std::sort(rows.begin(), rows.end(), [](const QueueRow& a, const QueueRow& b) {
+    return std::make_tuple(UnsignedKey(a), !a.Dbridge) <
+           std::make_tuple(UnsignedKey(b), !b.Dbridge);
   });
   std::size_t last = 0;
   for (std::size_t i = 1; i < rows.size(); ++i) {

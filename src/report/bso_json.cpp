@@ -10,7 +10,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string TimeText(const HostTime& t) {
+// As the rest of the JSON: null for a time without a date of four digits.
+Json TimeText(const HostTime& t) {
+  if (!IsoDated(t)) return nullptr;
   return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 

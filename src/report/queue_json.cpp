@@ -31,7 +31,16 @@ std::string AddressText(const QueueRow& row) {
          std::to_string(ShownNumber(row, a.Point));
 }
 
-std::string TimeText(const HostTime& t) {
+// A date in four digits, as ISO 8601 writes it. Beyond that the host could not tell the
+// date (kYearBeforeDates, kYearAfterDates) or gave one no reader expects: no value is
+// invented for it.
+bool Dated(const HostTime& t) {
+  constexpr int kLastYear = 9999;
+  return t.Year >= 0 && t.Year <= kLastYear;
+}
+
+Json TimeText(const HostTime& t) {
+  if (!Dated(t)) return nullptr;
   return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 
@@ -104,9 +113,11 @@ Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso
     size += destination->Size;
     count += destination->Files;
   }
-  if (details != nullptr) {
+  if (details != nullptr && details->Dated) {
     span.Take(details->Oldest);
     span.Take(details->Latest);
+  }
+  if (details != nullptr) {
     for (const BsoItem& item : details->Items) queue.push_back(BsoItemObject(item));
   }
   totals->Size += size;
@@ -124,13 +135,18 @@ Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso
               {"files", count},
               {"oldest", TimeText(span.Oldest)},
               {"latest", TimeText(span.Latest)},
-              {"waitingSeconds", generated.Seconds - span.Oldest.Seconds},
+              {"waitingSeconds",
+               Dated(span.Oldest) ? Json(generated.Seconds - span.Oldest.Seconds) : Json()},
               {"queue", std::move(queue)}};
   if (bso != nullptr) AddBsoMembers(object, row, details, generated);
   return object;
 }
 
 }  // namespace
+
+bool IsoDated(const HostTime& time) {
+  return Dated(time);
+}
 
 std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int second,
                          int utc_offset) {

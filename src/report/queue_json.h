@@ -27,6 +27,9 @@ namespace tolvane {
                                     const BsoQueue* bso, const NodeAddress& own_address,
                                     const LocalDateTime& generated);
 
+// Whether a time is shown as such in the JSON (else null): a date of four digits.
+[[nodiscard]] bool IsoDated(const HostTime& time);
+
 // "2026-12-16T21:05:00+01:00": the local time and its offset from UTC.
 [[nodiscard]] std::string IsoLocalTime(int year, int month, int day, int hour, int minute,
                                        int second, int utc_offset);

@@ -30,7 +30,10 @@ class BsoRunTest : public ::testing::Test {
     fake.fs.AddDirectory("/dos/BBS");
   }
   int Run(bool with_json = false) {
-    run.Options.JsonPath = with_json ? "/dos/queue.json" : "";
+    run.Options.Outputs.clear();
+    if (with_json) {
+      run.Options.Outputs.push_back({OutputRequest::Format::kJson, "--json", "/dos/queue.json"});
+    }
     return RunTolvane(fake.platform, run);
   }
   [[nodiscard]] std::vector<std::string> Rows() const {
