@@ -30,13 +30,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kScreenWidth = 80;
 constexpr std::size_t kBoxInnerWidth = 77;
 constexpr std::size_t kAddressColumnWidth = 24;
-constexpr std::string_view kTitle = "Tolvane -  D'Bridge Outbound Queue Display v1.00";
 constexpr std::string_view kHeading =
     " System Address        Netmail    Xmail   A/F     Size   Latest Entry Date";
 constexpr std::string_view kAnsiHeading =
     "\x1b[37m System Address        \x1b[32mNetmail    \x1b[36mXmail   \x1b[31mA/F     "
     "\x1b[33mSize   \x1b[35mLatest Entry Date\x1b[34m";
-constexpr std::string_view kNoEntries = "No Outbound Queue Entries Found";
 
 constexpr std::string_view kWhiteText = "\x1b[37m";
 constexpr std::string_view kGreenText = "\x1b[32m";
@@ -45,13 +43,6 @@ constexpr std::string_view kRedText = "\x1b[31m";
 constexpr std::string_view kYellowText = "\x1b[33m";
 constexpr std::string_view kMagentaText = "\x1b[35m";
 constexpr std::string_view kBlueText = "\x1b[34m";
-
-struct Totals {
-  std::int16_t NetmailFlagCount = 0;
-  std::int16_t XmailFlagCount = 0;
-  std::int16_t FlagACount = 0;
-  std::int32_t TotalSize = 0;
-};
 
 // Every run of blanks in a report is shorter than a line.
 std::string Blanks(std::size_t count) {
@@ -82,14 +73,14 @@ std::string AddressText(const NodeAddress& address, std::size_t zone_width) {
 void WriteTitle(ReportTexts& reports) {
   reports.Ansi += "\x1b[2J";
   AppendBoth(reports, kLineEnd);
-  const std::string indent = Centring(kTitle.size());
+  const std::string indent = Centring(kReportTitle.size());
   reports.Plain += indent;
   reports.Ansi += indent + "\x1b[1m" + std::string(kGreenText);
-  AppendBoth(reports, kTitle);
+  AppendBoth(reports, kReportTitle);
   AppendBoth(reports, kLineEnd);
   reports.Plain += indent;
   reports.Ansi += indent + std::string(kRedText);
-  AppendBoth(reports, std::string(kTitle.size(), kDoubleHorizontal));
+  AppendBoth(reports, std::string(kReportTitle.size(), kDoubleHorizontal));
   AppendBoth(reports, kLineEnd);
 }
 
@@ -131,7 +122,7 @@ std::string FlagCells(std::string_view letters, std::initializer_list<std::uint8
   return cells + "  ";
 }
 
-void CountRow(const QueueEntry& e, Totals& totals) {
+void CountRow(const QueueEntry& e, ReportTotals& totals) {
   const auto add = [](std::int16_t& count, int flags) {
     count = static_cast<std::int16_t>(count + flags);
   };
@@ -142,33 +133,26 @@ void CountRow(const QueueEntry& e, Totals& totals) {
 }
 
 void WriteRow(ReportTexts& reports, const QueueEntry& e) {
-  std::string address = AddressText(e.Address, 3);
-  if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
-  const std::array<std::pair<std::string_view, std::string>, 6> parts = {{
-      {kWhiteText, address},
-      {kGreenText, FlagCells("HNCI", {e.NetmailH, e.NetmailN, e.NetmailC, e.NetmailI})},
-      {kCyanText, FlagCells("HNCI", {e.XmailH, e.XmailN, e.XmailC, e.XmailI})},
-      {kRedText, FlagCells("A", {e.FlagA})},
-      {kYellowText, RightJustified(e.Size, 7) + Blanks(3)},
-      {kMagentaText, PackedDateTimeText(e.Latest).Str()},
-  }};
-  for (const auto& [colour, text] : parts) {
-    reports.Ansi += colour;
-    AppendBoth(reports, text);
+  constexpr std::array<std::string_view, 6> kColours = {kWhiteText, kGreenText,  kCyanText,
+                                                        kRedText,   kYellowText, kMagentaText};
+  const ReportColumns columns = RowColumns(e);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    reports.Ansi += kColours.at(i);
+    AppendBoth(reports, columns.at(i));
   }
   AppendBoth(reports, kLineEnd);
 }
 
 void WriteEmptyTable(ReportTexts& reports) {
   AppendBoth(reports, kLineEnd);
-  AppendBoth(reports, Centring(kNoEntries.size()));
+  AppendBoth(reports, Centring(kNoQueueEntries.size()));
   reports.Ansi += kRedText;
-  AppendBoth(reports, kNoEntries);
+  AppendBoth(reports, kNoQueueEntries);
   AppendBoth(reports, kLineEnd);
   AppendBoth(reports, kLineEnd);
 }
 
-void WriteTotals(ReportTexts& reports, std::int16_t entry_count, const Totals& totals) {
+void WriteTotals(ReportTexts& reports, std::int16_t entry_count, const ReportTotals& totals) {
   reports.Plain += kVertical;
   reports.Ansi += kVertical;
   reports.Ansi += kWhiteText;
@@ -197,6 +181,25 @@ void WritePausePrompt(ReportTexts& reports) {
 
 }  // namespace
 
+ReportColumns RowColumns(const QueueEntry& e) {
+  std::string address = AddressText(e.Address, 3);
+  if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
+  return {address,
+          FlagCells("HNCI", {e.NetmailH, e.NetmailN, e.NetmailC, e.NetmailI}),
+          FlagCells("HNCI", {e.XmailH, e.XmailN, e.XmailC, e.XmailI}),
+          FlagCells("A", {e.FlagA}),
+          RightJustified(e.Size, 7) + Blanks(3),
+          PackedDateTimeText(e.Latest).Str()};
+}
+
+ReportTotals SumRows(const QueueTable& queue) {
+  ReportTotals totals;
+  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
+  for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i)
+    CountRow(queue.Slots[i], totals);
+  return totals;
+}
+
 void WriteBoxTop(ReportTexts& reports) {
   const std::string line =
       kTopLeft + std::string(kBoxInnerWidth, kHorizontal) + kTopRight + std::string(kLineEnd);
@@ -217,15 +220,12 @@ ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address
   WriteSystemLine(reports.Plain, own, clock, false);
   WriteSystemLine(reports.Ansi, own, clock, true);
   WriteHeading(reports);
-  Totals totals;
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
-  for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i) {
+  for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i)
     WriteRow(reports, queue.Slots[i]);
-    CountRow(queue.Slots[i], totals);
-  }
   if (count == 0) WriteEmptyTable(reports);
   WriteBoxTop(reports);
-  WriteTotals(reports, queue.EntryCount, totals);
+  WriteTotals(reports, queue.EntryCount, SumRows(queue));
   WriteBoxBottom(reports);
   WritePausePrompt(reports);
   return reports;

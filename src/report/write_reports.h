@@ -2,6 +2,8 @@
 // with ANSI colours), one row per destination of the queue table.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,23 @@ struct ReportTexts {
   std::string Plain;
   std::string Ansi;
 };
+
+inline constexpr std::string_view kReportTitle = "Tolvane -  D'Bridge Outbound Queue Display v1.00";
+inline constexpr std::string_view kNoQueueEntries = "No Outbound Queue Entries Found";
+
+// One row's six columns as the bulletins write them, blanks included: the address, the
+// netmail and the Xmail flags, A/F, the size and the latest entry's date.
+using ReportColumns = std::array<std::string, 6>;
+[[nodiscard]] ReportColumns RowColumns(const QueueEntry& entry);
+
+// The totals line's counts of flags set and the sum of the sizes, capped as the rows are.
+struct ReportTotals {
+  std::int16_t NetmailFlagCount = 0;
+  std::int16_t XmailFlagCount = 0;
+  std::int16_t FlagACount = 0;
+  std::int32_t TotalSize = 0;
+};
+[[nodiscard]] ReportTotals SumRows(const QueueTable& queue);
 
 void WriteBoxTop(ReportTexts& reports);
 void WriteBoxBottom(ReportTexts& reports);
