@@ -31,8 +31,9 @@ test_set=(libgtest-dev libgmock-dev valgrind clang clang-14 libclang-rt-14-dev t
   chromium fonts-dejavu-core libgumbo-dev libpng-dev poppler-utils tidy)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
-# recorded in tmux and converted to code page 437 with iconv.
-pictures_set=(ansilove tmux libc-bin)
+# recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the
+# web page, in a monospace font.
+pictures_set=(ansilove tmux libc-bin chromium fonts-dejavu-core)
 
 fresh_debian_set=(debootstrap git)
 

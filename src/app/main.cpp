@@ -48,13 +48,14 @@ int main(int argc, char* argv[]) {
   const tolvane::Options options = tolvane::ParseOptions(argc, argv);
   if (options.Do != tolvane::Options::Action::kRun) return Answer(options, terminal);
   MessagesOnStandardError messages(terminal);
-  const bool json_out = options.JsonPath == "-";
-  tolvane::Terminal& console = json_out ? static_cast<tolvane::Terminal&>(messages) : terminal;
+  const bool data_out = options.JsonPath == "-" || options.HtmlPath == "-";
+  tolvane::Terminal& console = data_out ? static_cast<tolvane::Terminal&>(messages) : terminal;
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;
   tolvane::AbsentDesqview desqview;
   tolvane::TerminfoDisplay display(console);
   const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
-  return tolvane::RunTolvane(platform, {options.JsonPath, json_out ? &terminal : nullptr});
+  return tolvane::RunTolvane(platform,
+                             {options.JsonPath, options.HtmlPath, data_out ? &terminal : nullptr});
 }

@@ -9,12 +9,13 @@
 namespace tolvane {
 namespace {
 
-enum OptionId : int { kHelpOption = 1000, kVersionOption, kJsonOption };
+enum OptionId : int { kHelpOption = 1000, kVersionOption, kJsonOption, kHtmlOption };
 
-constexpr std::array<struct option, 4> kLongOptions = {{
+constexpr std::array<struct option, 5> kLongOptions = {{
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {"json", required_argument, nullptr, kJsonOption},
+    {"html", required_argument, nullptr, kHtmlOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -37,11 +38,13 @@ Options ParseOptions(int argc, char* argv[]) {
       options.Do = Options::Action::kHelp;
     } else if (id == kVersionOption) {
       if (options.Do != Options::Action::kHelp) options.Do = Options::Action::kVersion;
-    } else if (id == kJsonOption && optarg != nullptr && *optarg != '\0') {
-      options.JsonPath = optarg;
-    } else if (id == kJsonOption || id == ':') {
+    } else if ((id == kJsonOption || id == kHtmlOption) && optarg != nullptr && *optarg != '\0') {
+      (id == kJsonOption ? options.JsonPath : options.HtmlPath) = optarg;
+    } else if (id == kJsonOption || id == kHtmlOption || id == ':') {
       options.Do = Options::Action::kUsageError;
-      options.Error = "option '--json' needs a path, or - for standard output";
+      const bool html = (id == ':' ? optopt : id) == kHtmlOption;
+      options.Error = std::string("option '") + (html ? "--html" : "--json") +
+                      "' needs a path, or - for standard output";
       return options;
     } else {
       options.Do = Options::Action::kUsageError;
@@ -62,7 +65,7 @@ Options ParseOptions(int argc, char* argv[]) {
 }
 
 std::string UsageLine() {
-  return "Usage: tolvane [--json PATH] [--help] [--version]\n";
+  return "Usage: tolvane [--json PATH] [--html PATH] [--help] [--version]\n";
 }
 
 std::string VersionText() {
@@ -80,6 +83,8 @@ std::string HelpText() {
          "  --json PATH  also write the queue as JSON to PATH (a host path), together\n"
          "               with the bulletins; - writes it to standard output, and the\n"
          "               messages go to standard error\n"
+         "  --html PATH  also write the queue as a web page (HTML) to PATH, as --json does\n"
+         "               the JSON; both may be given\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"

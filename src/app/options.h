@@ -11,6 +11,7 @@ struct Options {
   Action Do = Action::kRun;
   std::string Error;     // kUsageError: what was wrong, naming the argument
   std::string JsonPath;  // --json: a host path, "-" for standard output; empty: none
+  std::string HtmlPath;  // --html: the same
 };
 
 // Reads argv with getopt_long; any argument it does not know is a usage error.

@@ -1,27 +1,31 @@
 #include "app/run.h"
 
+#include <array>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/run_end.h"
 #include "config/read_configuration.h"
 #include "failures/failures.h"
 #include "outbound/scan.h"
 #include "outbound/sort_merge.h"
+#include "report/queue_html.h"
 #include "report/queue_json.h"
 #include "report/write_reports.h"
 
 namespace tolvane {
 namespace {
 
-bool WantsJson(const RunState& run) {
-  return !run.Options.JsonPath.empty();
+bool WantsFiles(const RunState& run) {
+  return !run.Options.JsonPath.empty() || !run.Options.HtmlPath.empty();
 }
 
 void ScanBothDirectories(RunState& run, const Platform& platform) {
   const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress,
-                          WantsJson(run) ? &run.Files : nullptr};
+                          WantsFiles(run) ? &run.Files : nullptr};
   run.Decoding.ScanningXmail = true;
   run.Decoding.ScanningNetmail = false;
   WriteLine(run.Screen, " Scanning Xmail Outbound Directory");
@@ -30,6 +34,30 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   run.Decoding.ScanningNetmail = true;
   WriteLine(run.Screen, " Scanning Netmail Packets Outbound Directory");
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
+}
+
+// The bulletins, and the queue as data and as a page when they are asked for, made from one
+// reading of the clock.
+void WriteAllReports(RunState& run, const Platform& platform) {
+  const RunOptions& wanted = run.Options;
+  if (!WantsFiles(run)) {
+    WriteReports(run.Queue, run.Config, run.Screen, platform);
+    return;
+  }
+  const LocalDateTime now = platform.Time.Now();
+  const NodeAddress& own = run.Config.OwnAddress;
+  const std::array<std::pair<const std::string*, std::string>, 2> outputs = {{
+      {&wanted.JsonPath, wanted.JsonPath.empty() ? "" : QueueJson(run.Queue, run.Files, own, now)},
+      {&wanted.HtmlPath, wanted.HtmlPath.empty() ? "" : QueueHtml(run.Queue, run.Files, own, now)},
+  }};
+  std::vector<HostFile> files;
+  for (const auto& [path, bytes] : outputs) {
+    if (!path->empty() && *path != "-") files.push_back({*path, bytes});
+  }
+  WriteReports(run.Queue, run.Config, run.Screen, platform, files);
+  for (const auto& [path, bytes] : outputs) {
+    if (*path == "-" && wanted.StandardOutput != nullptr) wanted.StandardOutput->WriteOut(bytes);
+  }
 }
 
 // The count line, then the sort and merge when there is anything to sort, then the reports.
@@ -45,18 +73,7 @@ void SortAndReport(RunState& run, const Platform& platform) {
     WriteLine(run.Screen, " Compressing Queue Array");
     MergeQueueTable(queue);
   }
-  if (!WantsJson(run)) {
-    WriteReports(queue, run.Config, run.Screen, platform);
-    return;
-  }
-  const std::string json = QueueJson(queue, run.Files, run.Config.OwnAddress, platform.Time.Now());
-  if (run.Options.JsonPath != "-") {
-    const HostFile file{run.Options.JsonPath, json};
-    WriteReports(queue, run.Config, run.Screen, platform, &file);
-    return;
-  }
-  WriteReports(queue, run.Config, run.Screen, platform);
-  if (run.Options.JsonOut != nullptr) run.Options.JsonOut->WriteOut(json);
+  WriteAllReports(run, platform);
 }
 
 void RunSequence(RunState& run, const Platform& platform) {

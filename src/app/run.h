@@ -17,10 +17,11 @@ namespace tolvane {
 
 // What the command line asks of a run beyond the bulletins.
 struct RunOptions {
-  // The queue as JSON: a host path, written with the bulletins; "-": written to JsonOut
-  // once the bulletins are in place. Empty: none.
+  // The queue as JSON and as a web page: each a host path, written with the bulletins;
+  // "-": written to StandardOutput once the bulletins are in place. Empty: none.
   std::string JsonPath;
-  Terminal* JsonOut = nullptr;
+  std::string HtmlPath;
+  Terminal* StandardOutput = nullptr;
 };
 
 // Everything a run owns; it lives for the whole run.
@@ -29,7 +30,7 @@ struct RunState {
   Console Screen;
   Configuration Config;
   QueueTable Queue;
-  QueueFiles Files;  // filled only for the JSON
+  QueueFiles Files;  // filled only for the JSON and the page
   NameDecodingState Decoding;
   ScreenMode Mode;
   DesqviewInfo Desqview;

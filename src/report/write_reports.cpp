@@ -232,7 +232,7 @@ ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address
 }
 
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host, const HostFile* also) {
+                  const Host& host, std::span<const HostFile> also) {
   std::string directory = config.OutDir.Str();
   if (directory.empty()) {
     directory = CurrentDirectoryText(host.Env, host.Fs);
@@ -247,7 +247,7 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
   std::vector<ReplacementFile> files = {{directory + "Tolvane.Asc", reports.Plain},
                                         {directory + "Tolvane.Ans", reports.Ansi}};
-  if (also != nullptr) files.push_back({also->HostPath, also->Bytes, true});
+  for (const HostFile& file : also) files.push_back({file.HostPath, file.Bytes, true});
   StagedFiles staged;
   if (const std::uint16_t error = StageFiles(files, host.Env, host.Fs, &staged); error != 0) {
     ReportIoFailure(console, error);

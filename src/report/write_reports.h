@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,16 +44,17 @@ void WriteBoxBottom(ReportTexts& reports);
 [[nodiscard]] ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address,
                                        Clock& clock);
 
-// A file that goes in place together with the bulletins, after them (the queue as JSON).
+// A file that goes in place together with the bulletins, after them (the queue as JSON,
+// as a web page).
 struct HostFile {
   std::string HostPath;
   std::string_view Bytes;
 };
 
 // Writes the console lines and replaces both files in the output directory (OutDir,
-// else the current directory), and `also` when given; a failure ends the run through
-// ReportIoFailure with the previous files left as they were.
+// else the current directory), and then the files of `also`; a failure ends the run
+// through ReportIoFailure with the previous files left as they were.
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host, const HostFile* also = nullptr);
+                  const Host& host, std::span<const HostFile> also = {});
 
 }  // namespace tolvane

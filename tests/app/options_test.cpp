@@ -17,6 +17,7 @@ Options Parse(std::vector<std::string> words) {
 }
 
 constexpr const char* kJsonNeedsPath = "option '--json' needs a path, or - for standard output";
+constexpr const char* kHtmlNeedsPath = "option '--html' needs a path, or - for standard output";
 
 TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
   using Action = Options::Action;
@@ -25,6 +26,7 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
     Action action;
     std::string error;
     std::string json = "";
+    std::string html = "";
   };
   for (const Case& c : {
            Case{{}, Action::kRun, ""},
@@ -44,6 +46,10 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--json", "-", "--version"}, Action::kVersion, "", "-"},
            Case{{"--json"}, Action::kUsageError, kJsonNeedsPath},
            Case{{"--json="}, Action::kUsageError, kJsonNeedsPath},
+           Case{{"--html", "-", "--json", "q.json"}, Action::kRun, "", "q.json", "-"},
+           Case{{"--html=/srv/www/queue.html"}, Action::kRun, "", "", "/srv/www/queue.html"},
+           Case{{"--html"}, Action::kUsageError, kHtmlNeedsPath},
+           Case{{"--json", "q.json", "--html="}, Action::kUsageError, kHtmlNeedsPath},
        }) {
     const Options options = Parse(c.words);
     const std::string shown = c.words.empty() ? "(none)" : c.words.front();
@@ -51,6 +57,7 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
     EXPECT_EQ(options.Error, c.error) << shown;
     if (c.action != Action::kUsageError) {
       EXPECT_EQ(options.JsonPath, c.json) << shown;
+      EXPECT_EQ(options.HtmlPath, c.html) << shown;
     }
   }
 }
