@@ -60,6 +60,10 @@ Options ParseOptions(int argc, char* argv[]) {
   if (optind < argc) {
     options.Do = Options::Action::kUsageError;
     options.Error = "unexpected argument " + Quoted(argv[optind]);
+  } else if (options.JsonPath == "-" && options.HtmlPath == "-") {
+    // Two documents one after the other would be neither.
+    options.Do = Options::Action::kUsageError;
+    options.Error = "only one of '--json' and '--html' can write to standard output";
   }
   return options;
 }

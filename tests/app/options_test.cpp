@@ -50,6 +50,9 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--html=/srv/www/queue.html"}, Action::kRun, "", "", "/srv/www/queue.html"},
            Case{{"--html"}, Action::kUsageError, kHtmlNeedsPath},
            Case{{"--json", "q.json", "--html="}, Action::kUsageError, kHtmlNeedsPath},
+           Case{{"--json", "-", "--html", "-"},
+                Action::kUsageError,
+                "only one of '--json' and '--html' can write to standard output"},
        }) {
     const Options options = Parse(c.words);
     const std::string shown = c.words.empty() ? "(none)" : c.words.front();
