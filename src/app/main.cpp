@@ -1,4 +1,5 @@
 // The program's only process exit: main returns the run's exit status.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -39,23 +40,30 @@ int Answer(const tolvane::Options& options, tolvane::Terminal& terminal) {
   return tolvane::kUsageExitCode;
 }
 
+// An output to standard output leaves that stream to it alone.
+bool WritesStandardOutput(const tolvane::Options& options) {
+  return std::any_of(options.Outputs.begin(), options.Outputs.end(),
+                     [](const tolvane::OutputRequest& output) { return output.Path == "-"; });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // Before anything else: a signal at any later moment finds its handler.
   tolvane::InstallSignalHandlers();
+  // Before any file is opened: none may take the number of a closed standard stream.
+  tolvane::ReserveClosedStandardStreams();
   tolvane::PosixTerminal terminal;
   const tolvane::Options options = tolvane::ParseOptions(argc, argv);
   if (options.Do != tolvane::Options::Action::kRun) return Answer(options, terminal);
   MessagesOnStandardError messages(terminal);
-  const bool data_out = options.JsonPath == "-" || options.HtmlPath == "-";
-  tolvane::Terminal& console = data_out ? static_cast<tolvane::Terminal&>(messages) : terminal;
+  tolvane::Terminal& console =
+      WritesStandardOutput(options) ? static_cast<tolvane::Terminal&>(messages) : terminal;
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;
   tolvane::AbsentDesqview desqview;
   tolvane::TerminfoDisplay display(console);
   const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
-  return tolvane::RunTolvane(platform,
-                             {options.JsonPath, options.HtmlPath, data_out ? &terminal : nullptr});
+  return tolvane::RunTolvane(platform, {options.Outputs});
 }

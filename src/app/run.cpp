@@ -1,10 +1,8 @@
 #include "app/run.h"
 
-#include <array>
 #include <memory>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/run_end.h"
@@ -20,7 +18,7 @@ namespace tolvane {
 namespace {
 
 bool WantsFiles(const RunState& run) {
-  return !run.Options.JsonPath.empty() || !run.Options.HtmlPath.empty();
+  return !run.Options.Outputs.empty();
 }
 
 void ScanBothDirectories(RunState& run, const Platform& platform) {
@@ -36,28 +34,15 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
 }
 
-// The bulletins, and the queue as data and as a page when they are asked for, made from one
-// reading of the clock.
-void WriteAllReports(RunState& run, const Platform& platform) {
-  const RunOptions& wanted = run.Options;
-  if (!WantsFiles(run)) {
-    WriteReports(run.Queue, run.Config, run.Screen, platform);
-    return;
+// The outputs of one run tell the same time.
+std::string OutputBytes(const RunState& run, OutputRequest::Format kind, const LocalDateTime& now) {
+  switch (kind) {
+    case OutputRequest::Format::kJson:
+      return QueueJson(run.Queue, run.Files, run.Config.OwnAddress, now);
+    case OutputRequest::Format::kHtml:
+      return QueueHtml(run.Queue, run.Files, run.Config.OwnAddress, now);
   }
-  const LocalDateTime now = platform.Time.Now();
-  const NodeAddress& own = run.Config.OwnAddress;
-  const std::array<std::pair<const std::string*, std::string>, 2> outputs = {{
-      {&wanted.JsonPath, wanted.JsonPath.empty() ? "" : QueueJson(run.Queue, run.Files, own, now)},
-      {&wanted.HtmlPath, wanted.HtmlPath.empty() ? "" : QueueHtml(run.Queue, run.Files, own, now)},
-  }};
-  std::vector<HostFile> files;
-  for (const auto& [path, bytes] : outputs) {
-    if (!path->empty() && *path != "-") files.push_back({*path, bytes});
-  }
-  WriteReports(run.Queue, run.Config, run.Screen, platform, files);
-  for (const auto& [path, bytes] : outputs) {
-    if (*path == "-" && wanted.StandardOutput != nullptr) wanted.StandardOutput->WriteOut(bytes);
-  }
+  return {};
 }
 
 // The count line, then the sort and merge when there is anything to sort, then the reports.
@@ -73,7 +58,12 @@ void SortAndReport(RunState& run, const Platform& platform) {
     WriteLine(run.Screen, " Compressing Queue Array");
     MergeQueueTable(queue);
   }
-  WriteAllReports(run, platform);
+  std::vector<ExtraOutput> extras;
+  const LocalDateTime now = WantsFiles(run) ? platform.Time.Now() : LocalDateTime{};
+  for (const OutputRequest& output : run.Options.Outputs) {
+    extras.push_back({output.Option, output.Path, OutputBytes(run, output.Kind, now)});
+  }
+  WriteReports(queue, run.Config, run.Screen, platform, extras);
 }
 
 void RunSequence(RunState& run, const Platform& platform) {

@@ -192,5 +192,51 @@ TEST_F(HtmlTest, ARunThatFailsLeavesThePreviousPage) {
   EXPECT_EQ(std::distance(fs::directory_iterator(www_), fs::directory_iterator()), 1);
 }
 
+// The page named as a bulletin, the JSON or the configuration file: refused with both
+// names, before anything is written; given twice: refused as the JSON is.
+TEST_F(HtmlTest, APageThatIsAnotherFileOfTheRunIsRefused) {
+  const fs::path json = www_ / "queue.json";
+  const fs::path asc = bbs_.Bulletins() / "Tolvane.Asc";
+  struct Case {
+    std::vector<std::string> options;
+    std::string refused;
+  };
+  for (const Case& c : {
+           Case{{"--html", asc.string()},
+                " Output Refused : --html " + asc.string() + " Is C:\\BBS\\Tolvane.Asc\n"},
+           Case{{"--json", json.string(), "--html", json.string()},
+                " Output Refused : --json " + json.string() + " Is --html " + json.string() + "\n"},
+           Case{{"--html", bbs_.Config().string()},
+                " Output Refused : --html " + bbs_.Config().string() +
+                    " Is The Configuration File " + bbs_.Config().string() + "\n"},
+           Case{{"--html", Page().string(), "--html", Page().string()},
+                "tolvane: option '--html' is given twice\n"},
+       }) {
+    const std::string config = ReadWholeFile(bbs_.Config());
+    const ChildResult result = Run(c.options);
+    EXPECT_EQ(result.ExitCode, 64) << c.refused;
+    EXPECT_NE(result.Err.find(c.refused), std::string::npos) << result.Err;
+    EXPECT_TRUE(bbs_.BulletinNames().empty()) << c.refused;
+    EXPECT_EQ(std::distance(fs::directory_iterator(www_), fs::directory_iterator()), 0);
+    EXPECT_EQ(ReadWholeFile(bbs_.Config()), config);
+  }
+}
+
+// A target that is no regular file (a descriptor's link, here a pipe) is written into.
+TEST_F(HtmlTest, APipeIsWrittenInto) {
+  bbs_.Queue("PKT", "C-POINT.001", 10);
+  ChildRun run = bbs_.Command();
+  run.Args.insert(
+      run.Args.begin(),
+      {"/bin/bash", "-c", "\"$@\" --html /dev/stdout | cat; exit ${PIPESTATUS[0]}", "bash"});
+  const ChildResult result = testing::RunChild(run);
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const std::size_t start = result.Out.find("<!DOCTYPE html>\n");
+  ASSERT_NE(start, std::string::npos) << result.Out;
+  const std::string html = result.Out.substr(start);
+  EXPECT_TRUE(html.ends_with("</html>\n"));
+  ExpectTheBulletinsTable(html, bbs_.Plain());
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -46,21 +46,36 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--json", "-", "--version"}, Action::kVersion, "", "-"},
            Case{{"--json"}, Action::kUsageError, kJsonNeedsPath},
            Case{{"--json="}, Action::kUsageError, kJsonNeedsPath},
+           Case{{"--json", "a", "--json", "b"},
+                Action::kUsageError,
+                "option '--json' is given twice"},
+           Case{{"--json=-", "--js", "-"}, Action::kUsageError, "option '--json' is given twice"},
            Case{{"--html", "-", "--json", "q.json"}, Action::kRun, "", "q.json", "-"},
            Case{{"--html=/srv/www/queue.html"}, Action::kRun, "", "", "/srv/www/queue.html"},
            Case{{"--html"}, Action::kUsageError, kHtmlNeedsPath},
            Case{{"--json", "q.json", "--html="}, Action::kUsageError, kHtmlNeedsPath},
+           Case{{"--html", "a", "--html", "a"},
+                Action::kUsageError,
+                "option '--html' is given twice"},
            Case{{"--json", "-", "--html", "-"},
                 Action::kUsageError,
-                "only one of '--json' and '--html' can write to standard output"},
+                "options '--json' and '--html' both name standard output"},
        }) {
     const Options options = Parse(c.words);
     const std::string shown = c.words.empty() ? "(none)" : c.words.front();
     EXPECT_EQ(options.Do, c.action) << shown;
     EXPECT_EQ(options.Error, c.error) << shown;
     if (c.action != Action::kUsageError) {
-      EXPECT_EQ(options.JsonPath, c.json) << shown;
-      EXPECT_EQ(options.HtmlPath, c.html) << shown;
+      const auto path_of = [&options](OutputRequest::Format kind) {
+        for (const OutputRequest& output : options.Outputs) {
+          if (output.Kind == kind) return output.Path;
+        }
+        return std::string();
+      };
+      EXPECT_EQ(path_of(OutputRequest::Format::kJson), c.json) << shown;
+      EXPECT_EQ(path_of(OutputRequest::Format::kHtml), c.html) << shown;
+      EXPECT_EQ(options.Outputs.size(), (c.json.empty() ? 0U : 1U) + (c.html.empty() ? 0U : 1U))
+          << shown;
     }
   }
 }

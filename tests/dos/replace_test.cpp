@@ -70,28 +70,44 @@ TEST_F(ReplaceFilesTest, AnExistingNameInAnotherCaseIsTheOneReplaced) {
 
 TEST_F(ReplaceFilesTest, ATemporaryFileInUseIsSteppedOver) {
   std::unique_ptr<HostWriter> other_run;
-  ASSERT_EQ(fs.CreateNew(TemporaryPath("/dos/bbs/Tolvane.Asc", 1), &other_run), 0);
+  ASSERT_EQ(fs.CreateNew(TemporaryPath("/dos/bbs/Tolvane.Asc", "000001"), &other_run), 0);
   ASSERT_EQ(other_run->Write("someone else's"), 0);
   EXPECT_EQ(Replace(), 0);
   EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "new plain");
-  EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Asc", 1)), "someone else's");
+  EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Asc", "000001")), "someone else's");
 }
 
-TEST_F(ReplaceFilesTest, WhatAKilledRunLeftBehindIsTakenOver) {
-  for (const char* name : {"Tolvane.Asc", "Tolvane.Ans"}) {
+// Of the files named like temporary files, those a killed run of this user left go; one
+// in use, another user's, one of another name and a link stay. (A file that one of the
+// targets is stays too: "to a file named like the other's temporary file" below.)
+TEST_F(ReplaceFilesTest, WhatKilledRunsLeftBehindIsRemoved) {
+  fs.AddDirectory("/web");
+  for (const char* path : {"/dos/bbs/.Tolvane.Asc.1.tmp", "/dos/bbs/.Tolvane.Asc.aB3xYz90QqWe.tmp",
+                           "/dos/bbs/.Tolvane.Ans.7.tmp", "/web/.tolvane.asc.x1.tmp"}) {
     std::unique_ptr<HostWriter> killed_run;
-    ASSERT_EQ(fs.CreateNew(TemporaryPath(std::string("/dos/bbs/") + name, 1), &killed_run), 0);
+    ASSERT_EQ(fs.CreateNew(path, &killed_run), 0);
     ASSERT_EQ(killed_run->Write("half a bull"), 0);
   }
+  std::unique_ptr<HostWriter> running;
+  ASSERT_EQ(fs.CreateNew("/dos/bbs/.Tolvane.Ans.running.tmp", &running), 0);
+  fs.AddFile("/dos/bbs/.Tolvane.Asc.others.tmp", "another user's");
+  fs.SetOwner("/dos/bbs/.Tolvane.Asc.others.tmp", 3000, 3000);
+  fs.AddSymlink("/dos/bbs/.Tolvane.Asc.link.tmp", "/web/tolvane.asc");
+  fs.AddFile("/dos/bbs/.Tolvane.Asc.not-ours.tmp", "");
+  fs.AddFile("/dos/bbs/.Tolvane.Asc..tmp", "");
   EXPECT_EQ(Replace(), 0);
-  EXPECT_EQ(fs.List("/dos/bbs"), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+  EXPECT_EQ(fs.List("/dos/bbs"),
+            (std::vector<std::string>{".Tolvane.Ans.running.tmp", ".Tolvane.Asc..tmp",
+                                      ".Tolvane.Asc.link.tmp", ".Tolvane.Asc.not-ours.tmp",
+                                      ".Tolvane.Asc.others.tmp", "Tolvane.Ans", "Tolvane.Asc"}));
   EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "new plain");
-  EXPECT_EQ(Contents("/dos/bbs/Tolvane.Ans"), "new ansi");
+  EXPECT_NE(fs.Find("/web/.tolvane.asc.x1.tmp"), nullptr);  // no target's folder
 }
 
 TEST_F(ReplaceFilesTest, FailuresLeaveThePreviousFilesAndNoTemporaryFile) {
-  const std::string plain_temporary = TemporaryPath("/dos/bbs/Tolvane.Asc", 1);
-  const std::string ansi_temporary = TemporaryPath("/dos/bbs/Tolvane.Ans", 1);
+  // The fake's texts are counted: the plain one is made first.
+  const std::string plain_temporary = TemporaryPath("/dos/bbs/Tolvane.Asc", "000001");
+  const std::string ansi_temporary = TemporaryPath("/dos/bbs/Tolvane.Ans", "000002");
   struct Case {
     const char* what;
     FsOp op;
@@ -138,8 +154,10 @@ TEST_F(ReplaceFilesTest, StagedFilesAreCompleteAndOnlyCommittingPutsThemInPlace)
   {
     StagedFiles staged;
     ASSERT_EQ(StageFiles(Files(), env, fs, &staged), 0);
-    EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Asc", 1)), "new plain");
-    EXPECT_EQ(Contents(TemporaryPath("/dos/bbs/Tolvane.Ans", 1)), "new ansi");
+    const std::vector<std::string> names = fs.List("/dos/bbs");
+    ASSERT_EQ(names.size(), 4U);
+    EXPECT_EQ(Contents("/dos/bbs/" + names[1]), "new plain");
+    EXPECT_EQ(Contents("/dos/bbs/" + names[0]), "new ansi");
     EXPECT_EQ(Contents("/dos/bbs/Tolvane.Asc"), "old plain");
   }
   ExpectUntouched();  // given up: nothing is left of them
@@ -236,9 +254,17 @@ TEST_F(ReplaceFilesTest, ALinkIsFollowedOnlyWhereThatIsSafe) {
          f.AddSymlink("/web/b", "a");
        },
        own},
-      {"to a fifo",
+      {"to a fifo, which is written into",
        [](Fs& f) {
          f.AddOther("/web/fifo");
+         f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/fifo");
+       },
+       "/web/fifo"},
+      {"to a fifo of another user in a sticky folder",
+       [](Fs& f) {
+         f.AddOther("/web/fifo");
+         f.SetOwner("/web/fifo", 3000, 3000);
+         f.SetMode("/web", 01777);
          f.AddSymlink("/dos/bbs/Tolvane.Asc", "/web/fifo");
        },
        own},
@@ -276,7 +302,12 @@ TEST_F(ReplaceFilesTest, ALinkIsFollowedOnlyWhereThatIsSafe) {
     for (const std::string& name : names) {
       auto expected =
           before.contains(name) ? before.at(name) : std::pair{Fs::NodeKind::kOther, std::string()};
-      if (name == c.replaced) expected = {Fs::NodeKind::kFile, "new plain"};
+      if (name == c.replaced) {
+        expected = {before.contains(name) && before.at(name).first == Fs::NodeKind::kOther
+                        ? Fs::NodeKind::kOther
+                        : Fs::NodeKind::kFile,
+                    "new plain"};
+      }
       if (name == "/dos/bbs/Tolvane.Ans") expected = {Fs::NodeKind::kFile, "new ansi"};
       EXPECT_TRUE(after.contains(name) && after.at(name) == expected) << c.what << ": " << name;
     }
@@ -288,8 +319,16 @@ TEST_F(ReplaceFilesTest, ALinkIsFollowedOnlyWhereThatIsSafe) {
 }
 
 TEST(TemporaryPathTest, HiddenBesideItsTarget) {
-  EXPECT_EQ(TemporaryPath("/dos/bbs/Tolvane.Asc", 1), "/dos/bbs/.Tolvane.Asc.1.tmp");
-  EXPECT_EQ(TemporaryPath("Tolvane.Ans", 12), ".Tolvane.Ans.12.tmp");
+  EXPECT_EQ(TemporaryPath("/dos/bbs/Tolvane.Asc", "1"), "/dos/bbs/.Tolvane.Asc.1.tmp");
+  EXPECT_EQ(TemporaryPath("Tolvane.Ans", "x9Z"), ".Tolvane.Ans.x9Z.tmp");
+  for (const char* name : {".Tolvane.Asc.1.tmp", ".Tolvane.Asc.aB3xYz90QqWe.tmp"}) {
+    EXPECT_TRUE(IsTemporaryName(name, "Tolvane.Asc")) << name;
+  }
+  for (const char* name :
+       {"Tolvane.Asc.1.tmp", ".Tolvane.Asc..tmp", ".Tolvane.Asc.1.tmp~", ".Tolvane.Asc.a-b.tmp",
+        ".Tolvane.Ans.1.tmp", ".Tolvane.Asc.tmp", ".TOLVANE.ASC.1.tmp", ".Tolvane.AscX1.tmp"}) {
+    EXPECT_FALSE(IsTemporaryName(name, "Tolvane.Asc")) << name;
+  }
 }
 
 TEST(CurrentDirectoryTextTest, DriveTextsInsideMappedDrivesOtherwiseTheHostPath) {
