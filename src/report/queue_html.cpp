@@ -121,12 +121,20 @@ Destination FilesFor(const NodeAddress& address, const QueueFiles& files) {
   return found;
 }
 
+// A time the host could turn into a date of four digits; for any other no date and no
+// waiting is made up (the JSON has null for them).
+bool Dated(const HostTime& t) {
+  constexpr int kLastYear = 9999;
+  return t.Year >= 0 && t.Year <= kLastYear;
+}
+
 // The four cells beyond the bulletin's columns.
 std::array<std::string, 4> ExtraCells(const Destination& d, const LocalDateTime& generated) {
   if (d.Oldest == nullptr) return {"0", "", "", ""};
   const HostTime& since = d.Oldest->Modified;
-  return {std::to_string(d.FileCount), HtmlEscaped(Cp437ToUtf8(d.Oldest->NameView())),
-          TimeElement(IsoText(since), HostDateTimeText(since)),
+  const std::string name = HtmlEscaped(Cp437ToUtf8(d.Oldest->NameView()));
+  if (!Dated(since)) return {std::to_string(d.FileCount), name, "no date", "unknown"};
+  return {std::to_string(d.FileCount), name, TimeElement(IsoText(since), HostDateTimeText(since)),
           HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
 }
 

@@ -172,6 +172,20 @@ TEST(QueueHtmlTest, TheTableShowsTheBulletinsRowsAndTotals) {
   EXPECT_NE(html.find("In all 4 files of 3221271472 bytes."), std::string::npos);
 }
 
+// A file time the host could not turn into a date: no date and no waiting made up.
+TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
+  Queue queue;
+  QueuedFile undated = File("N-00206Y.001", {2, 250, 1, 0}, 5, kNow);
+  undated.Modified = HostTime{kYearBeforeDates, 1, 1, 0, 0, 0, -(std::int64_t{1} << 62), 0};
+  queue.AddRow(Row({2, 250, 1, 0}, 5), {undated, File("N-00206Y.002", {2, 250, 1, 0}, 5, kNow)});
+  const QueueView page = testing::ReadPage(Page(queue));
+  ASSERT_EQ(page.Rows.size(), 1U);
+  EXPECT_EQ(page.Rows.at(0).at(6), "2");
+  EXPECT_EQ(page.Rows.at(0).at(7), "N-00206Y.001");
+  EXPECT_EQ(page.Rows.at(0).at(8), "no date");
+  EXPECT_EQ(page.Rows.at(0).at(9), "unknown");
+}
+
 TEST(QueueHtmlTest, AnEmptyQueueSaysSo) {
   const Queue queue;
   const QueueView page = testing::ReadPage(Page(queue));
