@@ -51,6 +51,7 @@ class RunningChild {
 
 // A system call that the program entered, as a tracer sees it before the call runs.
 struct SystemCall {
+  pid_t Pid = 0;
   std::size_t Index = 0;  // counted from 0 after the program was started
   std::uint64_t Number = 0;
   std::array<std::uint64_t, 6> Args{};
@@ -59,6 +60,10 @@ struct SystemCall {
 // its main thread); gives the signal to send it right there, or 0. It may also change
 // the file system under the program's feet.
 using SystemCallHook = std::function<int(const SystemCall& call)>;
+
+// The NUL-terminated text at `address` in a traced program's memory (a path that a
+// system call is given), up to 4096 bytes.
+std::string TraceeText(pid_t pid, std::uint64_t address);
 
 // False where the tests may not trace their children (ptrace is not permitted).
 bool TracingAvailable();
