@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "base/version.h"
@@ -18,9 +19,8 @@ struct Column {
   std::string_view Class;  // its colour and alignment in the style sheet
 };
 
-// The bulletin's six columns, then what it has no room for.
-constexpr std::size_t kBulletinColumns = 6;
-constexpr std::array<Column, 10> kColumns = {{
+// The bulletin's six columns, then what it has no room for; the last only with states.
+constexpr std::array<Column, 11> kColumns = {{
     {"System Address", "address"},
     {"Netmail", "netmail"},
     {"Xmail", "xmail"},
@@ -31,6 +31,7 @@ constexpr std::array<Column, 10> kColumns = {{
     {"Oldest File", "oldest"},
     {"Oldest Entry Date", "since"},
     {"Waiting", "waiting"},
+    {"State", "state"},
 }};
 
 // The page's colours are named here and given their values in :root, so that every colour
@@ -50,7 +51,7 @@ caption{color:var(--white);padding:0.4em;text-align:left}
 th,td{padding:0.15em 0.5em;text-align:left;font-weight:normal}
 thead th{border-bottom:2px solid var(--light-blue)}
 tfoot th,tfoot td{border-top:2px solid var(--light-blue)}
-.address,.oldest{color:var(--white)}
+.address,.oldest,.state{color:var(--white)}
 .netmail{color:var(--light-green)}
 .xmail{color:var(--light-cyan)}
 .attach,.waiting,.empty{color:var(--light-red)}
@@ -138,58 +139,65 @@ std::array<std::string, 4> ExtraCells(const Destination& d, const LocalDateTime&
           HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
 }
 
-std::string Row(const QueueEntry& entry, const QueueFiles& files, const LocalDateTime& generated) {
-  const ReportColumns columns = RowColumns(entry);
-  const std::array<std::string, 4> extra = ExtraCells(FilesFor(entry.Address, files), generated);
+// One row of `cells` (HTML), the first the row's header, each in its column's class.
+std::string TableRow(const std::vector<std::string>& cells) {
   std::string row = "<tr>";
-  for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    const std::string html =
-        i < kBulletinColumns ? HtmlEscaped(Trimmed(columns.at(i))) : extra.at(i - kBulletinColumns);
-    row += Cell(i == 0 ? "th" : "td", kColumns.at(i).Class, html);
+  for (std::size_t i = 0; i < cells.size() && i < kColumns.size(); ++i) {
+    row += Cell(i == 0 ? "th" : "td", kColumns.at(i).Class, cells.at(i));
   }
   return row + "</tr>\n";
 }
 
-std::string HeadingRow() {
+std::vector<std::string> RowCells(const QueueEntry& entry, const QueueFiles& files,
+                                  const LocalDateTime& generated) {
+  std::vector<std::string> cells;
+  for (const std::string& column : RowColumns(entry)) cells.push_back(HtmlEscaped(Trimmed(column)));
+  for (std::string& cell : ExtraCells(FilesFor(entry.Address, files), generated)) {
+    cells.push_back(std::move(cell));
+  }
+  return cells;
+}
+
+std::string HeadingRow(std::size_t columns) {
   std::string row = "<tr>";
-  for (const Column& column : kColumns) {
-    row += R"(<th scope="col" class=")" + std::string(column.Class) + "\">" +
-           HtmlEscaped(column.Heading) + "</th>";
+  for (std::size_t i = 0; i < columns; ++i) {
+    row += R"(<th scope="col" class=")" + std::string(kColumns.at(i).Class) + "\">" +
+           HtmlEscaped(kColumns.at(i).Heading) + "</th>";
   }
   return row + "</tr>\n";
 }
 
-std::string Body(const QueueTable& queue, const QueueFiles& files, const LocalDateTime& generated) {
+std::string Body(const QueueTable& queue, const QueueFiles& files, const LocalDateTime& generated,
+                 std::span<const DestinationState> states) {
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
   std::string rows;
   for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i) {
-    rows += Row(queue.Slots.at(i), files, generated);
+    std::vector<std::string> cells = RowCells(queue.Slots.at(i), files, generated);
+    if (!states.empty()) {
+      cells.push_back(i < states.size() ? HtmlEscaped(StateText(states[i], generated)) : "");
+    }
+    rows += TableRow(cells);
   }
   if (count == 0) {
-    rows = "<tr><td colspan=\"" + std::to_string(kColumns.size()) + R"(" class="empty">)" +
+    const std::size_t columns = states.empty() ? kColumns.size() - 1 : kColumns.size();
+    rows = "<tr><td colspan=\"" + std::to_string(columns) + R"(" class="empty">)" +
            HtmlEscaped(kNoQueueEntries) + "</td></tr>\n";
   }
   return rows;
 }
 
 // The bulletin's totals line under its columns, and the number of files.
-std::string TotalsRow(const QueueTable& queue, const QueueFiles& files) {
+std::string TotalsRow(const QueueTable& queue, const QueueFiles& files, std::size_t columns) {
   const ReportTotals totals = SumRows(queue);
-  const std::array<std::string, 10> cells = {"Total Entries : " + std::to_string(queue.EntryCount),
-                                             std::to_string(totals.NetmailFlagCount),
-                                             std::to_string(totals.XmailFlagCount),
-                                             std::to_string(totals.FlagACount),
-                                             std::to_string(totals.TotalSize),
-                                             "",
-                                             std::to_string(files.Count),
-                                             "",
-                                             "",
-                                             ""};
-  std::string row = "<tr>";
-  for (std::size_t i = 0; i < kColumns.size(); ++i) {
-    row += Cell(i == 0 ? "th" : "td", kColumns.at(i).Class, cells.at(i));
-  }
-  return row + "</tr>\n";
+  std::vector<std::string> cells = {"Total Entries : " + std::to_string(queue.EntryCount),
+                                    std::to_string(totals.NetmailFlagCount),
+                                    std::to_string(totals.XmailFlagCount),
+                                    std::to_string(totals.FlagACount),
+                                    std::to_string(totals.TotalSize),
+                                    "",
+                                    std::to_string(files.Count)};
+  cells.resize(columns);
+  return TableRow(cells);
 }
 
 // The true sum of the files' sizes: the table's are capped as the bulletin's are.
@@ -253,6 +261,26 @@ std::string HtmlEscaped(std::string_view utf8) {
   return html;
 }
 
+std::string StateText(const DestinationState& state, const LocalDateTime& now) {
+  std::vector<std::string> parts;
+  const auto at = [](const HostTime& t) { return std::string(HostDateTimeText(t).View()); };
+  if (state.BusySince) parts.push_back("busy since " + at(*state.BusySince));
+  if (state.CallingSince) parts.push_back("being called since " + at(*state.CallingSince));
+  if (state.Held && !state.HoldUntil) parts.emplace_back("on hold");
+  if (state.Held && state.HoldUntil) {
+    const HostTime until = LocalHostTime(*state.HoldUntil);
+    parts.push_back((*state.HoldUntil > now.Seconds ? "on hold until " : "hold ended ") +
+                    at(until));
+  }
+  if (state.FailedTries && *state.FailedTries != 0) {
+    parts.push_back(std::to_string(*state.FailedTries) +
+                    (*state.FailedTries == 1 ? " failed try" : " failed tries"));
+  }
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
 std::string WaitingText(std::int64_t seconds) {
   if (seconds < 0) return "dated ahead of the clock";
   if (seconds < 60) return "less than a minute";
@@ -267,15 +295,18 @@ std::string WaitingText(std::int64_t seconds) {
 }
 
 std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
-                      const NodeAddress& own_address, const LocalDateTime& generated) {
+                      const NodeAddress& own_address, const LocalDateTime& generated,
+                      std::span<const DestinationState> states) {
   const std::string own = AddressText(own_address);
+  const std::size_t columns = states.empty() ? kColumns.size() - 1 : kColumns.size();
   return Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(kReportTitle) + "</span></h1>\n" +
          SystemLine(own, generated) +
          "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
          "<table>\n<caption id=\"queue\">Mail and files waiting at " +
-         own + ", by destination</caption>\n<thead>\n" + HeadingRow() + "</thead>\n<tbody>\n" +
-         Body(queue, files, generated) + "</tbody>\n<tfoot>\n" + TotalsRow(queue, files) +
-         "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(files) + "</main>\n</body>\n</html>\n";
+         own + ", by destination</caption>\n<thead>\n" + HeadingRow(columns) +
+         "</thead>\n<tbody>\n" + Body(queue, files, generated, states) + "</tbody>\n<tfoot>\n" +
+         TotalsRow(queue, files, columns) + "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(files) +
+         "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace tolvane

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,10 +38,26 @@ inline constexpr std::array<PageColour, 7> kPageColours = {{
     {"light-blue", 0x5555FF, 0x6666FF},  // the boxes' lines: 4.1:1 on black, 4.9:1 lighter
 }};
 
+// What a mailer's control files say of a destination (a BinkleyTerm-style outbound's
+// .bsy, .csy, .hld and .try), for the page's State column.
+struct DestinationState {
+  std::optional<HostTime> BusySince;     // a session runs
+  std::optional<HostTime> CallingSince;  // it is being called
+  bool Held = false;
+  std::optional<std::int64_t> HoldUntil;  // seconds since 1970; none: unreadable
+  std::optional<std::uint16_t> FailedTries;
+};
+
+// "busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed tries"; empty
+// when nothing is said.
+[[nodiscard]] std::string StateText(const DestinationState& state, const LocalDateTime& now);
+
 // `queue` as the bulletins show it (sorted and merged), `files` as they were listed,
-// `generated` the time of the run, shown as the bulletins show theirs.
+// `generated` the time of the run, shown as the bulletins show theirs. With `states`, one
+// for each row, the table has a State column.
 [[nodiscard]] std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
-                                    const NodeAddress& own_address, const LocalDateTime& generated);
+                                    const NodeAddress& own_address, const LocalDateTime& generated,
+                                    std::span<const DestinationState> states = {});
 
 // How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",
 // "3 days" (whole units, the largest that fits).

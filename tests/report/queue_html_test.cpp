@@ -186,6 +186,68 @@ TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
   EXPECT_EQ(page.Rows.at(0).at(9), "unknown");
 }
 
+// Hold times are seconds since 1970, shown in local time: here UTC+1 as the fixture's.
+class QueueHtmlStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+    ::setenv("TZ", "CET-1", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
+  struct Case {
+    DestinationState state;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{{}, ""},
+           Case{{LocalTime(kNow - 120), {}, false, {}, {}}, "busy since 18-Nov-2024 09:28"},
+           Case{{{}, LocalTime(kNow - 60), false, {}, {}}, "being called since 18-Nov-2024 09:29"},
+           Case{{{}, {}, true, {}, {}}, "on hold"},
+           Case{{{}, {}, true, kNow + 86400, {}}, "on hold until 19-Nov-2024 09:30"},
+           Case{{{}, {}, true, kNow - 3600, {}}, "hold ended 18-Nov-2024 08:30"},
+           Case{{{}, {}, false, {}, 0}, ""},
+           Case{{{}, {}, false, {}, 1}, "1 failed try"},
+           Case{{LocalTime(kNow - 120), {}, true, kNow + 60, 3},
+                "busy since 18-Nov-2024 09:28, on hold until 18-Nov-2024 09:31, 3 failed tries"},
+       }) {
+    EXPECT_EQ(StateText(c.state, kGenerated), c.text);
+  }
+}
+
+TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
+  const Queue queue = SampleQueue();
+  const std::array<DestinationState, 3> states = {
+      {{LocalTime(kNow - 120), {}, false, {}, {}}, {}, {{}, {}, true, kNow + 86400, 2}}};
+  const std::string html =
+      QueueHtml(queue.Table, queue.Files, NodeAddress{2, 250, 1, 0}, kGenerated, states);
+  const QueueView page = testing::ReadPage(html);
+  EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
+  ASSERT_EQ(page.Headings.size(), 11U);
+  EXPECT_EQ(page.Headings.back(), "State");
+  ASSERT_EQ(page.Rows.size(), 3U);
+  EXPECT_EQ(page.Rows.at(0).back(), "busy since 18-Nov-2024 09:28");
+  EXPECT_EQ(page.Rows.at(1).back(), "");
+  EXPECT_EQ(page.Rows.at(2).back(), "on hold until 19-Nov-2024 09:30, 2 failed tries");
+  EXPECT_EQ(page.Totals.size(), 11U);
+  const std::string empty =
+      QueueHtml(QueueTable{}, QueueFiles{}, NodeAddress{2, 250, 1, 0}, kGenerated, states);
+  EXPECT_EQ(testing::ReadPage(empty).Headings.size(), 11U);
+  EXPECT_NE(empty.find(R"(<td colspan="11" class="empty">)"), std::string::npos);
+}
+
 TEST(QueueHtmlTest, AnEmptyQueueSaysSo) {
   const Queue queue;
   const QueueView page = testing::ReadPage(Page(queue));
@@ -304,8 +366,12 @@ fs::path WritePage(const testing::TemporaryDirectory& dir, const std::string& na
 TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
   const testing::TemporaryDirectory dir;
-  for (const Queue& queue : {SampleQueue(), Queue{}, HostileQueue()}) {
-    const fs::path page = WritePage(dir, "queue.html", Page(queue));
+  const Queue sample = SampleQueue();
+  const std::array<DestinationState, 1> states = {{{{}, {}, true, {}, 1}}};
+  for (const std::string& html :
+       {Page(sample), Page(Queue{}), Page(HostileQueue()),
+        QueueHtml(sample.Table, sample.Files, NodeAddress{2, 250, 1, 0}, kGenerated, states)}) {
+    const fs::path page = WritePage(dir, "queue.html", html);
     const testing::BoundedResult tidy =
         testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
     EXPECT_EQ(tidy.ExitCode, 0) << tidy.Err;  // 1: warnings, 2: errors
