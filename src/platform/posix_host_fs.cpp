@@ -249,30 +249,60 @@ bool Holds(int fd, const struct stat& st) {
   return ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
-// A descriptor's link of this process (/proc/self/fd/1, /dev/fd/63, where /dev/stdout
-// leads) is written through that descriptor when it is open for writing: opening the link
-// anew would check the permissions of a pipe that another user made (sudo -u, setpriv)
-// and cannot open a socket (systemd gives services one as standard output).
-int OpenOwnDescriptor(const std::string& path, int* fd) {
+// The descriptor that a descriptor's link of this process names (/proc/self/fd/1,
+// /dev/fd/63, where /dev/stdout leads), or -1.
+int LinkedDescriptor(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   struct stat folder {};
   struct stat own {};
-  struct stat st {};
   if (slash == std::string::npos || ::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 ||
       ::stat("/proc/self/fd", &own) != 0 || folder.st_dev != own.st_dev ||
-      folder.st_ino != own.st_ino || ::stat(path.c_str(), &st) != 0) {
-    return ENOENT;
+      folder.st_ino != own.st_ino) {
+    return -1;
   }
   char* end = nullptr;
   const long number = std::strtol(path.c_str() + slash + 1, &end, 10);
-  if (end == path.c_str() + slash + 1 || *end != '\0' || number < 0 || number > INT_MAX ||
-      !Holds(static_cast<int>(number), st)) {
-    return ENOENT;
+  const bool whole = end != path.c_str() + slash + 1 && *end == '\0';
+  return whole && number >= 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+}
+
+// What a descriptor of this process is open on (a descriptor's link of it, or the terminal
+// or pipe that standard output or error is) is written through that descriptor when it is
+// open for writing: opening it anew would check the permissions of a pipe or terminal
+// that another user made (sudo -u, setpriv) and cannot open a socket (systemd gives
+// services one as standard output).
+int OpenOwnDescriptor(const std::string& path, int* fd) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  const int linked = LinkedDescriptor(path);
+  for (const int candidate : {linked, STDOUT_FILENO, STDERR_FILENO}) {
+    if (candidate < 0 || !Holds(candidate, st)) continue;
+    const int flags = ::fcntl(candidate, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
+    *fd = ::fcntl(candidate, F_DUPFD_CLOEXEC, 3);
+    return *fd >= 0 ? 0 : errno;
   }
-  const int flags = ::fcntl(static_cast<int>(number), F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
-  *fd = ::fcntl(static_cast<int>(number), F_DUPFD_CLOEXEC, 3);
-  return *fd >= 0 ? 0 : errno;
+  return ENOENT;
+}
+
+// Opens `path` non-blocking for the open only, so that a fifo cannot hang the run: one
+// without a writer reads as empty, one without a reader fails at once (ENXIO). A file of
+// the kind `refused` (S_IFDIR, S_IFREG) gives `refusal` instead.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t refused, int refusal, int* fd) {
+  do {
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (*fd < 0 && RetryAfterInterrupt());
+  if (*fd < 0) return errno;
+  struct stat st {};
+  const int error = ::fstat(*fd, &st) != 0 ? errno : (st.st_mode & S_IFMT) == refused ? refusal : 0;
+  if (error != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return error;
+  }
+  const int now = ::fcntl(*fd, F_GETFL);
+  if (now >= 0) ::fcntl(*fd, F_SETFL, now & ~O_NONBLOCK);
+  return 0;
 }
 
 }  // namespace
@@ -305,20 +335,10 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
 }
 
 int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  // Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  if (const int error = OpenWithoutWaiting(path, O_RDONLY, S_IFDIR, EISDIR, &fd); error != 0) {
     return error;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *out = std::make_unique<FdReader>(fd);
   return 0;
 }
@@ -370,22 +390,11 @@ int PosixHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWrite
     *out = std::make_unique<FdWriter>(fd, -1);
     return 0;
   }
-  // Non-blocking for the open only: a fifo without a reader fails at once instead of
-  // waiting for one.
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode)) {
-    // Never written into: a regular file is replaced whole, and this one came in the
-    // moment after the path was looked at.
-    const int error = S_ISREG(st.st_mode) ? EEXIST : errno;
-    ::close(fd);
+  // A regular file is never written into but replaced whole: one here came in the moment
+  // after the path was looked at.
+  if (const int error = OpenWithoutWaiting(path, O_WRONLY, S_IFREG, EEXIST, &fd); error != 0) {
     return error;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *out = std::make_unique<FdWriter>(fd, -1);
   return 0;
 }

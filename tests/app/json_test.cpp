@@ -463,6 +463,7 @@ class PrivateDevices {
     for (const auto& [name, minor] : {std::pair{"/dev/null", 3U}, std::pair{"/dev/full", 7U}}) {
       if (::mknod(name, S_IFCHR | 0666, makedev(1, minor)) != 0) error_ = errno;
     }
+    if (::symlink("/proc/self/fd/1", "/dev/stdout") != 0) error_ = errno;
   }
   PrivateDevices(const PrivateDevices&) = delete;
   PrivateDevices& operator=(const PrivateDevices&) = delete;
@@ -509,7 +510,15 @@ TEST_F(JsonIntoTest, ADeviceStaysADevice_AsRootInAPrivateMountNamespace) {
       << result.Err;
   EXPECT_TRUE(IsCharacterDevice("/dev/full", 7));
   ExpectNew("--json /dev/full");
-  EXPECT_EQ(Names("/dev"), (std::vector<std::string>{"full", "null"}));
+
+  // A device that only root may open, as the standard output that root's shell gives a
+  // run as another user (as a terminal is under sudo -u): written through that stream.
+  ASSERT_EQ(::mknod("/dev/private", S_IFCHR | 0600, makedev(1, 3)), 0);
+  result = testing::RunChild(
+      UnderBash(AsAnotherUser(bbs_.Command()), "exec \"$@\" --json /dev/stdout >/dev/private"));
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(IsCharacterDevice("/dev/private", 3));
+  EXPECT_EQ(Names("/dev"), (std::vector<std::string>{"full", "null", "private", "stdout"}));
 }
 
 }  // namespace

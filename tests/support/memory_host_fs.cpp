@@ -327,14 +327,24 @@ int MemoryHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDir
   return 0;
 }
 
-int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  if (const auto* inj = InjectionFor(FsOp::kOpenRead, path)) return inj->Error;
-  std::string resolved;
-  if (const int error = Walk(path, false, &resolved); error != 0) return error;
-  const auto it = nodes_.find(resolved);
+int MemoryHostFs::OpenFile(FsOp op, const std::string& path, std::string* resolved,
+                           const Node** node) const {
+  if (const auto* inj = InjectionFor(op, path)) return inj->Error;
+  if (const int error = Walk(path, false, resolved); error != 0) return error;
+  const auto it = nodes_.find(*resolved);
   if (it == nodes_.end()) return ENOENT;
   if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
-  const std::string data = it->second.Kind == NodeKind::kFile ? it->second.Data : std::string();
+  *node = &it->second;
+  return 0;
+}
+
+int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
+  std::string resolved;
+  const Node* node = nullptr;
+  if (const int error = OpenFile(FsOp::kOpenRead, path, &resolved, &node); error != 0) {
+    return error;
+  }
+  const std::string data = node->Kind == NodeKind::kFile ? node->Data : std::string();
   *out = std::make_unique<MemoryReader>(*this, resolved, data);
   return 0;
 }
@@ -364,13 +374,12 @@ int MemoryHostFs::CreateUnique(const std::string& prefix, const std::string& suf
 }
 
 int MemoryHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) {
-  if (const auto* inj = InjectionFor(FsOp::kOpenWrite, path)) return inj->Error;
   std::string resolved;
-  if (const int error = Walk(path, false, &resolved); error != 0) return error;
-  const auto it = nodes_.find(resolved);
-  if (it == nodes_.end()) return ENOENT;
-  if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
-  if (it->second.Kind == NodeKind::kFile) return EEXIST;
+  const Node* node = nullptr;
+  if (const int error = OpenFile(FsOp::kOpenWrite, path, &resolved, &node); error != 0) {
+    return error;
+  }
+  if (node->Kind == NodeKind::kFile) return EEXIST;
   *out = std::make_unique<MemoryWriter>(*this, resolved);
   return 0;
 }

@@ -115,6 +115,8 @@ class MemoryHostFs final : public HostFs {
   // gives the absolute path of the entry, or an errno value.
   int Walk(const std::string& path, bool keep_last_link, std::string* resolved) const;
   void MakeParents(const std::string& absolute);
+  // An existing entry that is no directory, for OpenRead and OpenExisting.
+  int OpenFile(FsOp op, const std::string& path, std::string* resolved, const Node** node) const;
   Node MakeNode(NodeKind kind, std::string data = {}, HostTime modified = {});
 
   std::string cwd_;
