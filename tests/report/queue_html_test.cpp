@@ -379,6 +379,34 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   }
 }
 
+// Whether a process runs (a zombie whose parent is gone runs no more).
+bool Running(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(") ");
+  return after_name != std::string::npos && text.at(after_name + 2) != 'Z';
+}
+
+// The browser's runner: a program past its limit is ended, and whatever a program leaves
+// running in its group is ended with it.
+TEST(BoundedRunTest, TheRunnerEndsWhatItStarted) {
+  const testing::TemporaryDirectory dir;
+  const std::string pid_file = (dir.Path() / "pid").string();
+  for (const bool hangs : {true, false}) {
+    const auto start = std::chrono::steady_clock::now();
+    const testing::BoundedResult result = testing::RunBounded(
+        {"/bin/sh", "-c", "sleep 60 & echo $! >" + pid_file + (hangs ? "; sleep 60" : "")}, {},
+        std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(result.TimedOut, hangs);
+    EXPECT_EQ(result.ExitCode, hangs ? -1 : 0);
+    std::string pid = testing::ReadWholeFile(pid_file);
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_FALSE(Running(pid)) << pid;
+  }
+}
+
 class QueueHtmlBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
