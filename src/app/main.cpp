@@ -14,7 +14,7 @@
 
 namespace {
 
-// With the queue as JSON on standard output, that stream holds the JSON alone: every
+// With an output (the JSON) on standard output, that stream holds it alone: every
 // console line goes to standard error, and the run is in line mode.
 class MessagesOnStandardError final : public tolvane::Terminal {
  public:

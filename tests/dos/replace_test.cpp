@@ -449,10 +449,11 @@ class OnBothDisksTest : public ::testing::TestWithParam<bool> {
   std::unique_ptr<Disk> disk_;
 };
 
-INSTANTIATE_TEST_SUITE_P(, OnBothDisksTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "RealDiskAsRoot" : "MemoryDisk";
-                         });
+std::string DiskName(const ::testing::TestParamInfo<bool>& disk) {
+  return disk.param ? "RealDiskAsRoot" : "MemoryDisk";
+}
+
+INSTANTIATE_TEST_SUITE_P(, OnBothDisksTest, ::testing::Values(false, true), DiskName);
 
 // As root: the new file takes the old one's mode, owner and group; a first one is made
 // as any new file is.
