@@ -1,13 +1,19 @@
 // The built program and the signals a run meets from outside: a reader of its output
-// that goes away, and Ctrl-C while it waits for its configuration file.
+// that goes away, and Ctrl-C while it waits for its configuration file or reads one that
+// never ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "support/bbs_system.h"
 #include "support/child_process.h"
@@ -17,6 +23,56 @@ namespace {
 
 using testing::ChildResult;
 using testing::ChildRun;
+
+// What a process has read so far, in bytes ("rchar" of /proc/PID/io); 0 once it is gone.
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  long long value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Whether a child has ended (a zombie not yet reaped), waiting for it up to `seconds`.
+bool EndsWithin(pid_t pid, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Writes `line` into a named pipe for ever, from a process of its own; ended by its pid.
+class EndlessWriter {
+ public:
+  EndlessWriter(const std::string& fifo, const std::string& line) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    std::string block;
+    while (block.size() < 65536) block += line;
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::_exit(0);
+  }
+  EndlessWriter(const EndlessWriter&) = delete;
+  EndlessWriter& operator=(const EndlessWriter&) = delete;
+  ~EndlessWriter() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 TEST(SignalsTest, AReaderOfTheOutputThatIsGoneDoesNotStopTheRun) {
   const testing::BbsSystem bbs;
@@ -59,6 +115,45 @@ TEST(SignalsTest, CtrlCWhileTheConfigurationIsReadEndsWith255) {
     EXPECT_EQ(result.ExitCode, 255) << c.name;
     EXPECT_EQ(result.Err, "^C\n") << c.name;
     EXPECT_EQ(result.Out, " Reading Configuration File : " + fifo + "\n") << c.name;
+  }
+}
+
+// A configuration with no end: one endless line (/dev/zero), or endless lines through a
+// named pipe that is written for ever. Ctrl-C while it is read ends the run at once.
+TEST(SignalsTest, CtrlCEndsTheReadingOfAConfigurationThatNeverEnds) {
+  for (const std::string& line : {std::string(), std::string("MYZONE 2\r\n")}) {
+    const testing::BbsSystem bbs;
+    std::string path = "/dev/zero";
+    int holder = -1;  // keeps the pipe open for writing, so that it never reads as ended
+    std::unique_ptr<EndlessWriter> writer;
+    if (!line.empty()) {
+      path = (bbs.Config().parent_path() / "config.fifo").string();
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      holder = ::open(path.c_str(), O_RDWR);
+      ASSERT_GE(holder, 0);
+      writer = std::make_unique<EndlessWriter>(path, line);
+    }
+    ChildRun run = bbs.Command();
+    run.Env[0] = "TOL=" + path;
+    testing::RunningChild child(run);
+    // Well into the reading: a megabyte of it.
+    for (int tries = 0; tries < 3000 && BytesRead(child.Pid()) < (1 << 20); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(BytesRead(child.Pid()), 1 << 20) << path;
+    ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
+    // Bounded, so that a run that goes on reading fails here instead of hanging.
+    const bool ended = EndsWithin(child.Pid(), 10);
+    if (holder >= 0) ::close(holder);
+    if (!ended) {
+      ADD_FAILURE() << path << (line.empty() ? "" : " (" + line.substr(0, 8) + "...)")
+                    << ": Ctrl-C did not end the run";
+      continue;  // the child is killed as it goes
+    }
+    const ChildResult result = child.Finish();
+    EXPECT_EQ(result.ExitCode, 255) << path;
+    EXPECT_EQ(result.Err, "^C\n") << path;
+    EXPECT_EQ(result.Out, " Reading Configuration File : " + path + "\n") << path;
   }
 }
 
