@@ -1,4 +1,5 @@
 // The program's only process exit: main returns the run's exit status.
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -41,7 +42,9 @@ int Answer(const tolvane::Options& options, tolvane::Terminal& terminal) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+// Memory that runs out before the run (which ends that way itself), while the options are
+// read or answered, ends the program the same way: the notice and 203.
+int main(int argc, char* argv[]) try {
   // Before anything else: a signal at any later moment finds its handler.
   tolvane::InstallSignalHandlers();
   tolvane::PosixTerminal terminal;
@@ -57,4 +60,7 @@ int main(int argc, char* argv[]) {
   tolvane::TerminfoDisplay display(console);
   const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
   return tolvane::RunTolvane(platform, {options.JsonPath, json_out ? &terminal : nullptr});
+} catch (const std::bad_alloc&) {
+  tolvane::PosixTerminal().WriteOut(tolvane::kOutOfMemoryNotice);
+  return tolvane::kOutOfMemoryExitCode;
 }

@@ -52,6 +52,7 @@ class RunningChild {
 
 // A system call that the program entered, as a tracer sees it before the call runs.
 struct SystemCall {
+  pid_t Pid = 0;
   std::size_t Index = 0;  // counted from 0 after the program was started
   std::uint64_t Number = 0;
   std::array<std::uint64_t, 6> Args{};
