@@ -159,6 +159,21 @@ TEST(SignalsTest, CtrlCEndsTheReadingOfAConfigurationThatNeverEnds) {
   }
 }
 
+// A named pipe that nobody writes to is opened without waiting for a writer, and reads
+// as an empty file: the run ends by itself, there is no wait for Ctrl-C to cut short.
+TEST(SignalsTest, AConfigurationPipeThatNobodyWritesIsReadAsEmpty) {
+  const testing::BbsSystem bbs;
+  const std::string fifo = (bbs.Config().parent_path() / "config.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ChildRun run = bbs.Command();
+  run.Env[0] = "TOL=" + fifo;
+  testing::RunningChild child(run);
+  ASSERT_TRUE(EndsWithin(child.Pid(), 10)) << "the run waits for a writer";
+  const ChildResult result = child.Finish();
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Err, " Error In Config File At Line No: 0 - Item : TOLX <d:>\\<path>\n");
+}
+
 // nohup and its kin start a program with a signal ignored, and it must stay so: the signal
 // neither ends the run nor stops it. It comes while the program waits for the rest of its
 // configuration from a named pipe.
