@@ -18,8 +18,7 @@ trap 'rm -rf "$work"' EXIT
 multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
 
 # GoogleTest's CMake files as they are without libgmock-dev: GoogleMock's targets left out.
-gtest_dir=$(dirname "$(ls /usr/lib/"$multiarch"/cmake/GTest/GTestTargets.cmake 2>/dev/null |
-  sed -n 1p)")
+gtest_dir=/usr/lib/$multiarch/cmake/GTest
 mkdir -p "$work/gtest-only"
 printf '%s\n' 'include(CMakeFindDependencyMacro)' 'find_dependency(Threads)' \
   "include(\"$gtest_dir/GTestTargets.cmake\")" >"$work/gtest-only/GTestConfig.cmake"
