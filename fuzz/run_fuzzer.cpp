@@ -13,7 +13,8 @@
 //   m  many files: the argument's count of names, <name> and three base-36 digits
 //   e  an injected failure for the path <name> ("*": every path): the argument is an
 //      operation letter (e exists, D open directory, r read directory, s status, o open,
-//      R read, c create, i keep a replaced file's identity, w write, C close, n rename),
+//      R read, c create, i keep a replaced file's identity, w write, C close, n rename,
+//      O open a device or fifo, or standard output ("/dev/stdout"), to write into it),
 //      the errno value and "@" and the count of bytes or entries that go through first
 // <time> is YYYYMMDDhhmmss. Drive C: is /dos; the run starts in /bbs, where the
 // configuration file is. <where> W is /www, outside the drive, and a line J|<name> runs
@@ -21,11 +22,12 @@
 //
 // What must hold whatever the input: the exit code is one the program documents; the
 // console shows only UTF-8 text without control bytes; the only files that change are
-// the two bulletins, each holding the complete new text, and leftover temporary ones,
-// which may go; no temporary file of the run is left; and
-// a run that ends with 0 has written both, with the queue in strict address order. With
-// --json, the JSON is one more file that may change only to its complete new text, and
-// only in a run that ends with 0.
+// the two bulletins, each holding the complete new text, what they are written into (a
+// device, a fifo: "o"), and leftover temporary ones, which may go; no temporary file of
+// the run is left; and a run that ends with 0 has written both, with the queue in strict
+// address order. With --json, the JSON is one more file that may change only to its
+// complete new text, and only in a run that ends with 0 or fails to write into a device
+// after the renames (101); on standard output it appears only then, complete on 0.
 // With TOLVANE_FUZZ_TRACE set, each run's console lines and exit code go to standard error.
 #include <cerrno>
 #include <cstddef>
@@ -100,7 +102,7 @@ bool InjectFailure(MemoryHostFs& fs, const std::string& path, std::string_view h
       {'e', FsOp::kExists}, {'D', FsOp::kOpenDirectory}, {'r', FsOp::kReadDirectory},
       {'s', FsOp::kStat},   {'o', FsOp::kOpenRead},      {'R', FsOp::kRead},
       {'c', FsOp::kCreate}, {'i', FsOp::kIdentity},      {'w', FsOp::kWrite},
-      {'C', FsOp::kClose},  {'n', FsOp::kRename}};
+      {'C', FsOp::kClose},  {'n', FsOp::kRename},        {'O', FsOp::kOpenWrite}};
   if (how.empty() || !kOps.contains(how[0])) return false;
   const int error = static_cast<int>(Number(how.substr(1), 200));
   const std::size_t at = how.find('@');
@@ -253,15 +255,20 @@ std::string BulletinPath(const tolvane::RunState& run, const tolvane::Platform& 
 }
 
 void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platform, MemoryHostFs& fs,
-                  const tolvane::ReportTexts& expected) {
+                  const tolvane::ReportTexts& expected, const std::string& json) {
   CheckQueue(run.Queue);
-  // A bulletin may be a link, followed to the file that was replaced.
-  const Node* plain_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Asc"));
-  const Node* ansi_file = fs.FindThroughLinks(BulletinPath(run, platform, "Tolvane.Ans"));
-  Require(plain_file != nullptr && ansi_file != nullptr);
-  const std::string& plain = plain_file->Data;
-  const std::string& ansi = ansi_file->Data;
-  Require(plain == expected.Plain && ansi == expected.Ansi);
+  // A bulletin may be a link, followed to the file that was replaced or written into.
+  // What is no regular file (a device, a fifo) may be shared by both, written in turn.
+  for (const auto& [name, text] :
+       {std::pair{"Tolvane.Asc", &expected.Plain}, std::pair{"Tolvane.Ans", &expected.Ansi}}) {
+    const Node* file = fs.FindThroughLinks(BulletinPath(run, platform, name));
+    Require(file != nullptr);
+    Require(file->Data == *text ||
+            (file->Kind == MemoryHostFs::NodeKind::kOther &&
+             (file->Data == expected.Plain || file->Data == expected.Ansi || file->Data == json)));
+  }
+  const std::string& plain = expected.Plain;
+  const std::string& ansi = expected.Ansi;
   Require(plain.ends_with("\r\n\r\nPlease Press [ENTER] To Continue\x01"));
   Require(ansi.ends_with("To Continue\x01\x1b[0m") && ansi.starts_with("\x1b[2J\r\n"));
   const std::size_t rows = static_cast<std::size_t>(run.Queue.EntryCount);
@@ -272,20 +279,30 @@ void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platfor
   Require(ansi_text.substr(0, ansi_text.rfind("\r\n")) == plain.substr(0, plain_body));
 }
 
-// A temporary file as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp", or for
-// the JSON ".queue.json.2.tmp").
-bool TemporaryFile(const std::string& path, const std::string& json_name) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  if (!json_name.empty() && name.starts_with("." + json_name + ".") && name.ends_with(".tmp")) {
-    return true;
+// A temporary file as a run names it (".Tolvane.Asc.1.tmp", ".TOLVANE.ANS.7.tmp", for the
+// JSON ".queue.json.2.tmp", or for a file that a bulletin's link leads to, that file's
+// name): "." and a name, "." and letters and digits, ".tmp".
+bool TemporaryFile(const std::string& path, const std::string& json_name,
+                   const std::map<std::string, Node>& after) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = path.substr(slash + 1);
+  const std::size_t text = name.find_last_of('.', name.size() - 5);
+  if (!name.starts_with('.') || !name.ends_with(".tmp") || text == std::string::npos || text < 2) {
+    return false;
   }
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return (name.starts_with(".tolvane.asc.") || name.starts_with(".tolvane.ans.")) &&
-         name.ends_with(".tmp");
+  std::string target = name.substr(1, text - 1);
+  if (after.contains(path.substr(0, slash + 1) + target) || target == json_name) return true;
+  for (char& c : target) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return target == "tolvane.asc" || target == "tolvane.ans";
 }
 
-// Files that a run may change: the two bulletins, each only to its complete new text.
-// A file with a temporary bulletin's name, which a killed run would have left, may go.
+bool Prefix(const std::string& data, const std::string& text) {
+  return text.starts_with(data);
+}
+
+// Files that a run may change: the two bulletins and the JSON, each only to its complete
+// new text, and what is written into instead (a device, a fifo), to a part of one. A
+// file with a temporary file's name, which a killed run would have left, may go.
 void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::string, Node>& after,
                 const tolvane::ReportTexts& expected, const std::string& json,
                 const std::string& json_name) {
@@ -303,11 +320,17 @@ void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::s
                                        : "changed");
     }
     if (is == after.end() && was->second.Kind == MemoryHostFs::NodeKind::kFile &&
-        TemporaryFile(path, json_name)) {
+        TemporaryFile(path, json_name, after)) {
       continue;
     }
-    Require(is != after.end() && is->second.Kind == MemoryHostFs::NodeKind::kFile);
+    Require(is != after.end());
     const std::string& data = is->second.Data;
+    if (is->second.Kind == MemoryHostFs::NodeKind::kOther) {
+      Require(was != before.end() && was->second.Kind == MemoryHostFs::NodeKind::kOther);
+      Require(Prefix(data, expected.Plain) || Prefix(data, expected.Ansi) || Prefix(data, json));
+      continue;
+    }
+    Require(is->second.Kind == MemoryHostFs::NodeKind::kFile);
     Require(data == expected.Plain || data == expected.Ansi || (!json.empty() && data == json));
   }
 }
@@ -340,10 +363,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::map<std::string, Node> before;
   Collect(fs, "/", &before);
-  tolvane::RecordedTerminal json_out;
   auto run = std::make_unique<tolvane::RunState>();
   if (!json_name.empty()) {
-    run->Options = {json_name == "-" ? "-" : "/www/" + json_name, &json_out};
+    run->Options.Outputs = {{tolvane::OutputRequest::Format::kJson, "--json",
+                             json_name == "-" ? "-" : "/www/" + json_name}};
   }
   const int exit_code = tolvane::RunTolvane(platform, *run);
   std::map<std::string, Node> after;
@@ -353,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s%s== exit code %d\n", terminal.out.c_str(), terminal.err.c_str(),
                  exit_code);
   }
-  static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 100, 101, 152, 162};
+  static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 64, 100, 101, 152, 162};
   Require(kDocumented.contains(exit_code));
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
   const tolvane::ReportTexts expected =
@@ -362,11 +385,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       json_name.empty()
           ? std::string()
           : tolvane::QueueJson(run->Queue, run->Files, run->Config.OwnAddress, clock.Now());
-  CheckFiles(before, after, expected, exit_code == 0 ? json : std::string(),
+  // The JSON goes in place with the bulletins: a run that fails after that failed to write
+  // into a device or fifo (101).
+  CheckFiles(before, after, expected, exit_code == 0 || exit_code == 101 ? json : std::string(),
              json_name == "-" ? std::string() : json_name);
-  Require(json_out.out == (exit_code == 0 && json_name == "-" ? json : std::string()));
+  // Standard output gets the JSON once the bulletins are in place: a failure before that
+  // leaves it empty, one while it is written a part of it.
+  const std::string& out = fs.StandardOutput();
+  Require(exit_code == 0 && json_name == "-"
+              ? out == json
+              : out.empty() || (json_name == "-" && json.starts_with(out)));
   if (exit_code != 0) return 0;
-  CheckSuccess(*run, platform, fs, expected);
+  CheckSuccess(*run, platform, fs, expected, json);
   if (json_name.empty() || json_name == "-") return 0;
   const Node* written = fs.FindThroughLinks("/www/" + json_name);
   Require(written != nullptr && written->Data == json);

@@ -1,4 +1,5 @@
 // The program's only process exit: main returns the run's exit status.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// With the queue as JSON on standard output, that stream holds the JSON alone: every
+// With an output (the JSON) on standard output, that stream holds it alone: every
 // console line goes to standard error, and the run is in line mode.
 class MessagesOnStandardError final : public tolvane::Terminal {
  public:
@@ -40,6 +41,12 @@ int Answer(const tolvane::Options& options, tolvane::Terminal& terminal) {
   return tolvane::kUsageExitCode;
 }
 
+// An output to standard output leaves that stream to it alone.
+bool WritesStandardOutput(const tolvane::Options& options) {
+  return std::any_of(options.Outputs.begin(), options.Outputs.end(),
+                     [](const tolvane::OutputRequest& output) { return output.Path == "-"; });
+}
+
 }  // namespace
 
 // Memory that runs out before the run (which ends that way itself), while the options are
@@ -47,19 +54,21 @@ int Answer(const tolvane::Options& options, tolvane::Terminal& terminal) {
 int main(int argc, char* argv[]) try {
   // Before anything else: a signal at any later moment finds its handler.
   tolvane::InstallSignalHandlers();
+  // Before any file is opened: none may take the number of a closed standard stream.
+  tolvane::ReserveClosedStandardStreams();
   tolvane::PosixTerminal terminal;
   const tolvane::Options options = tolvane::ParseOptions(argc, argv);
   if (options.Do != tolvane::Options::Action::kRun) return Answer(options, terminal);
   MessagesOnStandardError messages(terminal);
-  const bool json_out = options.JsonPath == "-";
-  tolvane::Terminal& console = json_out ? static_cast<tolvane::Terminal&>(messages) : terminal;
+  tolvane::Terminal& console =
+      WritesStandardOutput(options) ? static_cast<tolvane::Terminal&>(messages) : terminal;
   const tolvane::ProcessEnvironment env;
   tolvane::PosixHostFs fs;
   tolvane::SystemClock clock;
   tolvane::AbsentDesqview desqview;
   tolvane::TerminfoDisplay display(console);
   const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
-  return tolvane::RunTolvane(platform, {options.JsonPath, json_out ? &terminal : nullptr});
+  return tolvane::RunTolvane(platform, {options.Outputs});
 } catch (const std::bad_alloc&) {
   tolvane::PosixTerminal().WriteOut(tolvane::kOutOfMemoryNotice);
   return tolvane::kOutOfMemoryExitCode;

@@ -3,23 +3,72 @@
 #include <getopt.h>
 
 #include <array>
+#include <string_view>
 
 #include "base/version.h"
 
 namespace tolvane {
 namespace {
 
-enum OptionId : int { kHelpOption = 1000, kVersionOption, kJsonOption };
+enum OptionId : int { kHelpOption = 1000, kVersionOption, kFirstOutputOption };
 
-constexpr std::array<struct option, 4> kLongOptions = {{
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersionOption},
-    {"json", required_argument, nullptr, kJsonOption},
-    {nullptr, 0, nullptr, 0},
+// The outputs beside the bulletins, each an option that takes a path.
+struct OutputOption {
+  const char* Name;
+  OutputRequest::Format Kind;
+};
+constexpr std::array<OutputOption, 1> kOutputOptions = {{
+    {"json", OutputRequest::Format::kJson},
 }};
+
+constexpr std::array<struct option, 3 + kOutputOptions.size()> kLongOptions = [] {
+  std::array<struct option, 3 + kOutputOptions.size()> options = {{
+      {"help", no_argument, nullptr, kHelpOption},
+      {"version", no_argument, nullptr, kVersionOption},
+  }};
+  for (std::size_t i = 0; i < kOutputOptions.size(); ++i) {
+    options.at(2 + i) = {kOutputOptions.at(i).Name, required_argument, nullptr,
+                         kFirstOutputOption + static_cast<int>(i)};
+  }
+  options.back() = {nullptr, 0, nullptr, 0};
+  return options;
+}();
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
+}
+
+// The output option `id` stands for, when it is one.
+const OutputOption* OutputOf(int id) {
+  const int index = id - kFirstOutputOption;
+  if (index < 0 || static_cast<std::size_t>(index) >= kOutputOptions.size()) return nullptr;
+  return &kOutputOptions.at(static_cast<std::size_t>(index));
+}
+
+// Empty, or what is wrong with the output the option names.
+std::string TakeOutput(const OutputOption& output, const char* path, Options& options) {
+  const std::string option = std::string("--") + output.Name;
+  if (path == nullptr || *path == '\0') {
+    return "option " + Quoted(option) + " needs a path, or - for standard output";
+  }
+  for (const OutputRequest& taken : options.Outputs) {
+    if (taken.Option == option) return "option " + Quoted(option) + " is given twice";
+    if (taken.Path == "-" && std::string_view(path) == "-") {
+      return "options " + Quoted(taken.Option) + " and " + Quoted(option) +
+             " both name standard output";
+    }
+  }
+  options.Outputs.push_back({output.Kind, option, path});
+  return {};
+}
+
+// The option that getopt_long passed over as unknown: a short option is named by optopt;
+// a long one (optopt 0, or its id when it was given a value it takes none of) is the word
+// it just passed.
+std::string UnknownOption(char* argv[]) {
+  const bool short_option = optopt > 0 && optopt < kHelpOption;
+  return "unknown option " + Quoted(short_option ? std::string{'-', static_cast<char>(optopt)}
+                                                 : std::string(argv[optind - 1]));
 }
 
 }  // namespace
@@ -33,24 +82,17 @@ Options ParseOptions(int argc, char* argv[]) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread
     const int id = getopt_long(argc, argv, "+:", kLongOptions.data(), nullptr);
     if (id == -1) break;
+    const OutputOption* output = OutputOf(id == ':' ? optopt : id);
     if (id == kHelpOption) {
       options.Do = Options::Action::kHelp;
     } else if (id == kVersionOption) {
       if (options.Do != Options::Action::kHelp) options.Do = Options::Action::kVersion;
-    } else if (id == kJsonOption && optarg != nullptr && *optarg != '\0') {
-      options.JsonPath = optarg;
-    } else if (id == kJsonOption || id == ':') {
-      options.Do = Options::Action::kUsageError;
-      options.Error = "option '--json' needs a path, or - for standard output";
-      return options;
     } else {
+      options.Error = output != nullptr ? TakeOutput(*output, id == ':' ? nullptr : optarg, options)
+                                        : UnknownOption(argv);
+    }
+    if (!options.Error.empty()) {
       options.Do = Options::Action::kUsageError;
-      // A short option is named by optopt; a long one (optopt 0, or its id when it was
-      // given a value it takes none of) is the word getopt_long just passed.
-      const bool short_option = optopt > 0 && optopt < kHelpOption;
-      options.Error =
-          "unknown option " + Quoted(short_option ? std::string{'-', static_cast<char>(optopt)}
-                                                  : std::string(argv[optind - 1]));
       return options;
     }
   }
@@ -78,8 +120,9 @@ std::string HelpText() {
          "\n"
          "Options:\n"
          "  --json PATH  also write the queue as JSON to PATH (a host path), together\n"
-         "               with the bulletins; - writes it to standard output, and the\n"
-         "               messages go to standard error\n"
+         "               with the bulletins and after them; a device, fifo or pipe\n"
+         "               (/dev/stdout) is written into; - writes it to standard output,\n"
+         "               and the messages go to standard error\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"
@@ -93,13 +136,13 @@ std::string HelpText() {
          "Files:\n"
          "  TOLVANE.CFG          MYZONE, MYNET, MYNODE, MYPOINT, TOLX, TOLP, OUTDIR\n"
          "  Tolvane.Asc, Tolvane.Ans in OUTDIR (or the current directory), replaced whole\n"
-         "                       through .Tolvane.Asc.N.tmp and .Tolvane.Ans.N.tmp\n"
+         "                       through .Tolvane.Asc.*.tmp and .Tolvane.Ans.*.tmp\n"
          "\n"
          "Exit status:\n"
          "  0 bulletins written; 1 configuration error or queue table full (512 files);\n"
          "  3 an outbound directory cannot be listed; 2-162 the DOS error number of a\n"
          "  failed file operation (101: a full disk); 203 out of memory; 255 Ctrl-C;\n"
-         "  64 an unknown argument.\n"
+         "  64 an unknown or refused argument.\n"
          "\n"
          "The manual: man tolvane\n";
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/run_end.h"
 #include "config/read_configuration.h"
@@ -15,13 +16,13 @@
 namespace tolvane {
 namespace {
 
-bool WantsJson(const RunState& run) {
-  return !run.Options.JsonPath.empty();
+bool WantsFiles(const RunState& run) {
+  return !run.Options.Outputs.empty();
 }
 
 void ScanBothDirectories(RunState& run, const Platform& platform) {
   const ScanTarget target{run.Queue, run.Decoding, run.Config.OwnAddress,
-                          WantsJson(run) ? &run.Files : nullptr};
+                          WantsFiles(run) ? &run.Files : nullptr};
   run.Decoding.ScanningXmail = true;
   run.Decoding.ScanningNetmail = false;
   WriteLine(run.Screen, " Scanning Xmail Outbound Directory");
@@ -30,6 +31,14 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   run.Decoding.ScanningNetmail = true;
   WriteLine(run.Screen, " Scanning Netmail Packets Outbound Directory");
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
+}
+
+std::string OutputBytes(const RunState& run, OutputRequest::Format kind, const Platform& platform) {
+  switch (kind) {
+    case OutputRequest::Format::kJson:
+      return QueueJson(run.Queue, run.Files, run.Config.OwnAddress, platform.Time.Now());
+  }
+  return {};
 }
 
 // The count line, then the sort and merge when there is anything to sort, then the reports.
@@ -45,18 +54,11 @@ void SortAndReport(RunState& run, const Platform& platform) {
     WriteLine(run.Screen, " Compressing Queue Array");
     MergeQueueTable(queue);
   }
-  if (!WantsJson(run)) {
-    WriteReports(queue, run.Config, run.Screen, platform);
-    return;
+  std::vector<ExtraOutput> extras;
+  for (const OutputRequest& output : run.Options.Outputs) {
+    extras.push_back({output.Option, output.Path, OutputBytes(run, output.Kind, platform)});
   }
-  const std::string json = QueueJson(queue, run.Files, run.Config.OwnAddress, platform.Time.Now());
-  if (run.Options.JsonPath != "-") {
-    const HostFile file{run.Options.JsonPath, json};
-    WriteReports(queue, run.Config, run.Screen, platform, &file);
-    return;
-  }
-  WriteReports(queue, run.Config, run.Screen, platform);
-  if (run.Options.JsonOut != nullptr) run.Options.JsonOut->WriteOut(json);
+  WriteReports(queue, run.Config, run.Screen, platform, extras);
 }
 
 void RunSequence(RunState& run, const Platform& platform) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "app/platform.h"
 #include "app/run_screen.h"
 #include "config/configuration.h"
@@ -17,10 +19,8 @@ namespace tolvane {
 
 // What the command line asks of a run beyond the bulletins.
 struct RunOptions {
-  // The queue as JSON: a host path, written with the bulletins; "-": written to JsonOut
-  // once the bulletins are in place. Empty: none.
-  std::string JsonPath;
-  Terminal* JsonOut = nullptr;
+  // Put in place with the bulletins, after them (report/write_reports.h).
+  std::vector<OutputRequest> Outputs;
 };
 
 // Everything a run owns; it lives for the whole run.
@@ -29,7 +29,7 @@ struct RunState {
   Console Screen;
   Configuration Config;
   QueueTable Queue;
-  QueueFiles Files;  // filled only for the JSON
+  QueueFiles Files;  // filled only for the extra outputs
   NameDecodingState Decoding;
   ScreenMode Mode;
   DesqviewInfo Desqview;

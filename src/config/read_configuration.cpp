@@ -151,6 +151,10 @@ std::optional<std::int32_t> ParseNumber(const Text255& text) {
   return static_cast<std::int32_t>(negative ? 0U - *value : *value);
 }
 
+Text255 ConfigurationPath(const Environment& env) {
+  return ConfigPath(env);
+}
+
 void ReadConfiguration(Configuration& config, Console& console, const Host& host) {
   ReadState state;
   const Text255 path = ConfigPath(host.Env);

@@ -13,6 +13,8 @@
 namespace tolvane {
 
 void ReadConfiguration(Configuration& config, Console& console, const Host& host);
+// The DOS path of the configuration file: TOL, else TOLVANE.CFG.
+[[nodiscard]] Text255 ConfigurationPath(const Environment& env);
 // A decimal or "$"-hexadecimal number with an optional sign and leading blanks.
 [[nodiscard]] std::optional<std::int32_t> ParseNumber(const Text255& text);
 

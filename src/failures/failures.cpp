@@ -69,6 +69,17 @@ void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
   EndRun(kConfigErrorExitCode);
 }
 
+void ReportRefusedOutput(Console& console, std::string_view output, std::string_view other) {
+  SetTextColor(console, kLightRed);
+  WriteText(console, " Output Refused : ");
+  WriteText(console, output);
+  WriteText(console, " Is ");
+  WriteText(console, other);
+  WriteLineEnd(console);
+  SetTextColor(console, kWhite);
+  EndRun(kUsageExitCode);
+}
+
 void ReportTableFull(Console& console) {
   SetTextColor(console, kLightRed);
   WriteLine(console, " PROBLEM... Array Size To Small, Inform Author !");

@@ -10,6 +10,7 @@
 //   the number (100, 101)     the configuration's end test or close     FatalStopNotice
 //   203                       out of memory                             kOutOfMemoryNotice
 //   64                        an argument the program does not know     kUsageExitCode
+//   64                        an output that is a file not to write     ReportRefusedOutput
 //
 // Ctrl-C (255) is acted on by the console at its next write; SIGTERM and SIGHUP end the
 // process from their signal handlers.
@@ -41,6 +42,12 @@ using ConfigItem = std::uint8_t;
 // " Error In Config File At Line No: <line> - Item : <item>"; line 0 when a required
 // item is missing after the whole file.
 [[noreturn]] void ReportConfigError(Console& console, ConfigItem item, std::int16_t line);
+
+// An output named on the command line that is a file the run must not write over (a
+// bulletin, the configuration file, another output): " Output Refused : <output> Is
+// <other>", exit code kUsageExitCode; nothing has been written.
+[[noreturn]] void ReportRefusedOutput(Console& console, std::string_view output,
+                                      std::string_view other);
 
 // The one failure that leaves the colour light cyan.
 [[noreturn]] void ReportTableFull(Console& console);

@@ -10,7 +10,12 @@ namespace tolvane {
 HostTime LocalHostTime(std::int64_t seconds) {
   const auto instant = static_cast<std::time_t>(seconds);
   struct tm local {};
-  if (localtime_r(&instant, &local) == nullptr) return {};
+  if (localtime_r(&instant, &local) == nullptr) {
+    HostTime beyond;
+    beyond.Year = seconds < 0 ? kYearBeforeDates : kYearAfterDates;
+    beyond.Seconds = seconds;
+    return beyond;
+  }
   return HostTime{
       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
       local.tm_min,         local.tm_sec,     seconds,       static_cast<int>(local.tm_gmtoff)};

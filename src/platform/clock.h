@@ -19,7 +19,8 @@ struct LocalDateTime {
   int UtcOffset = 0;         // seconds east of UTC of the local time above
 };
 
-// An instant in the local time of TZ; the default HostTime when the host cannot say.
+// An instant in the local time of TZ; when the host cannot turn it into a date, its year
+// is kYearBeforeDates or kYearAfterDates.
 [[nodiscard]] HostTime LocalHostTime(std::int64_t seconds);
 
 class Clock {

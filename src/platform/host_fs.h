@@ -4,6 +4,7 @@
 // rules run against the real disk and against the in-memory fake used by the tests.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,11 @@ namespace tolvane {
 // kSymlink only from LinkStat: every other call follows links.
 enum class HostKind : std::uint8_t { kRegular, kDirectory, kOther, kSymlink };
 
-// A modification time broken down in local time, with the instant it stands for.
+// A modification time broken down in local time, with the instant it stands for. An
+// instant the host cannot turn into a date has the year kYearBeforeDates or
+// kYearAfterDates, and the rest of the date as the default.
+inline constexpr int kYearBeforeDates = INT_MIN;
+inline constexpr int kYearAfterDates = INT_MAX;
 struct HostTime {
   int Year = 1980;
   int Month = 1;
@@ -52,6 +57,8 @@ class HostWriter {
   virtual ~HostWriter() = default;
   // Writes all of `bytes`; a short write is an error (ENOSPC when the host gave none).
   virtual int Write(std::string_view bytes) = 0;
+  // Status of the file written, as it is now.
+  virtual int Status(HostStat* out) = 0;
   // Gives the new file the permission bits of `previous` (never set-user-ID, set-group-ID
   // or sticky) and its owner and group as far as the process may set them (the group
   // alone when it may not give the file away). Being refused any of these is no error.
@@ -84,6 +91,19 @@ class HostFs {
   // not enough). Until it is renamed or removed, a signal that ends the process removes
   // it (platform/temporary_files.h).
   virtual int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) = 0;
+  // CreateNew of `prefix`, a text of letters and digits that no one can foresee, and
+  // `suffix`; `*path` is the name made. A name that exists is never followed or reused:
+  // another text is tried.
+  virtual int CreateUnique(const std::string& prefix, const std::string& suffix, std::string* path,
+                           std::unique_ptr<HostWriter>* out) = 0;
+  // Opens an existing file that is neither a regular file nor a directory (a device, a
+  // fifo, a descriptor's link such as /proc/self/fd/1) to write into it: it is never
+  // created, truncated, made the controlling terminal or waited for (ENXIO for a fifo
+  // without a reader). EEXIST when the path leads to a regular file, EISDIR to a directory.
+  virtual int OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) = 0;
+  // The process's standard output, to write into; EBADF when it is closed or not open for
+  // writing.
+  virtual int OpenStandardOutput(std::unique_ptr<HostWriter>* out) = 0;
   // Renames `from` over `to`; a symbolic link named `to` is replaced, not followed.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Remove(const std::string& path) = 0;

@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -81,10 +84,23 @@ bool Refused(int error) {
   return error == EPERM || error == EINVAL || error == ENOTSUP;
 }
 
-// Besides the file it writes, it holds the lock taken on the file when it was created,
-// through a second descriptor of the same open file that outlives Close: the file stays
-// "in use" until the writer is destroyed, and the lock goes with the process however it
-// ends.
+// Waits until `fd`, which the caller may share with others who made it non-blocking, takes
+// bytes again.
+int AwaitRoom(int fd) {
+  struct pollfd wanted {
+    fd, POLLOUT, 0
+  };
+  while (::poll(&wanted, 1, -1) < 0) {
+    if (!RetryAfterInterrupt()) return errno;
+  }
+  return 0;
+}
+
+// Writes into a descriptor. Made by CreateNew, it also holds the lock taken on the file
+// when it was created, through a second descriptor of the same open file that outlives
+// Close: the file stays "in use" until the writer is destroyed, and the lock goes with the
+// process however it ends. Such a file is flushed to the disk at Close; what is written
+// into a device, a pipe or standard output is not.
 class FdWriter final : public HostWriter {
  public:
   FdWriter(int fd, int lock_fd) : fd_(fd), lock_fd_(lock_fd) {}
@@ -101,13 +117,21 @@ class FdWriter final : public HostWriter {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       } else if (n == 0) {
         return ENOSPC;
+      } else if (errno == EAGAIN) {
+        if (const int error = AwaitRoom(fd_); error != 0) return error;
       } else if (!RetryAfterInterrupt()) {
         return errno;
       }
     }
     // The data starts for the disk now, so that one flush at Close finds all the files
     // written before it on their way, and makes them durable together.
-    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (lock_fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return 0;
+  }
+  int Status(HostStat* out) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return errno;
+    *out = StatFromPosix(st);
     return 0;
   }
   // The owner first: a change of owner may clear mode bits.
@@ -125,14 +149,14 @@ class FdWriter final : public HostWriter {
     const int fd = fd_;
     fd_ = -1;
     // The data must be on the disk before the file is renamed over a previous bulletin.
-    const int sync_error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    const int sync_error = lock_fd_ < 0 || ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     if (::close(fd) != 0 && errno != EINTR) return errno;
     return sync_error;
   }
 
  private:
   int fd_;
-  int lock_fd_;
+  int lock_fd_;  // -1: not a file made by CreateNew
 };
 
 // Reads the directory in blocks straight from the kernel: an outbound of 100,000 entries
@@ -200,7 +224,100 @@ int LockAsMade(const std::string& path, int fd) {
   return NamesFile(path, fd);
 }
 
+// Letters and digits from the kernel's random source: 12 of 62 are over 71 bits, which no
+// one guesses in advance.
+int RandomText(std::string* text) {
+  constexpr std::string_view kCharacters =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::array<unsigned char, 12> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
+    if (n < 0 && !RetryAfterInterrupt()) return errno;
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  text->clear();
+  // 62 does not divide 256: the few first characters come up a little more often, which
+  // takes less than a bit from the whole.
+  for (const unsigned char byte : bytes) text->push_back(kCharacters[byte % kCharacters.size()]);
+  return 0;
+}
+
+// Whether `fd` is the file `st` tells of.
+bool Holds(int fd, const struct stat& st) {
+  struct stat held {};
+  return ::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
+}
+
+// The descriptor that a descriptor's link of this process names (/proc/self/fd/1,
+// /dev/fd/63, where /dev/stdout leads), or -1.
+int LinkedDescriptor(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  struct stat folder {};
+  struct stat own {};
+  if (slash == std::string::npos || ::stat(path.substr(0, slash + 1).c_str(), &folder) != 0 ||
+      ::stat("/proc/self/fd", &own) != 0 || folder.st_dev != own.st_dev ||
+      folder.st_ino != own.st_ino) {
+    return -1;
+  }
+  char* end = nullptr;
+  const long number = std::strtol(path.c_str() + slash + 1, &end, 10);
+  const bool whole = end != path.c_str() + slash + 1 && *end == '\0';
+  return whole && number >= 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+}
+
+// What a descriptor of this process is open on (a descriptor's link of it, or the terminal
+// or pipe that standard output or error is) is written through that descriptor when it is
+// open for writing: opening it anew would check the permissions of a pipe or terminal
+// that another user made (sudo -u, setpriv) and cannot open a socket (systemd gives
+// services one as standard output).
+int OpenOwnDescriptor(const std::string& path, int* fd) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  const int linked = LinkedDescriptor(path);
+  for (const int candidate : {linked, STDOUT_FILENO, STDERR_FILENO}) {
+    if (candidate < 0 || !Holds(candidate, st)) continue;
+    const int flags = ::fcntl(candidate, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
+    *fd = ::fcntl(candidate, F_DUPFD_CLOEXEC, 3);
+    return *fd >= 0 ? 0 : errno;
+  }
+  return ENOENT;
+}
+
+// Opens `path` non-blocking for the open only, so that a fifo cannot hang the run: one
+// without a writer reads as empty, one without a reader fails at once (ENXIO). A file of
+// the kind `refused` (S_IFDIR, S_IFREG) gives `refusal` instead.
+int OpenWithoutWaiting(const std::string& path, int flags, mode_t refused, int refusal, int* fd) {
+  do {
+    *fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (*fd < 0 && RetryAfterInterrupt());
+  if (*fd < 0) return errno;
+  struct stat st {};
+  const int error = ::fstat(*fd, &st) != 0 ? errno : (st.st_mode & S_IFMT) == refused ? refusal : 0;
+  if (error != 0) {
+    ::close(*fd);
+    *fd = -1;
+    return error;
+  }
+  const int now = ::fcntl(*fd, F_GETFL);
+  if (now >= 0) ::fcntl(*fd, F_SETFL, now & ~O_NONBLOCK);
+  return 0;
+}
+
 }  // namespace
+
+void ReserveClosedStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as the streams below it are open.
+    const int fd = ::open("/", O_PATH | O_CLOEXEC);
+    if (fd >= 0 && fd != stream) {
+      (void)::dup2(fd, stream);
+      ::close(fd);
+    }
+  }
+}
 
 int PosixHostFs::Exists(const std::string& path) {
   struct stat st {};
@@ -218,20 +335,10 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
 }
 
 int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  // Non-blocking for the open only, so that a FIFO named by mistake cannot hang the run.
   int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && RetryAfterInterrupt());
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  if (const int error = OpenWithoutWaiting(path, O_RDONLY, S_IFDIR, EISDIR, &fd); error != 0) {
     return error;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *out = std::make_unique<FdReader>(fd);
   return 0;
 }
@@ -241,7 +348,8 @@ int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>*
   const EndSignalsHeld held;
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
   if (const int error = LockAsMade(path, fd); error != 0) {
@@ -258,6 +366,47 @@ int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>*
   }
   (void)RecordTemporaryFile(path);
   *out = std::make_unique<FdWriter>(fd, lock_fd);
+  return 0;
+}
+
+int PosixHostFs::CreateUnique(const std::string& prefix, const std::string& suffix,
+                              std::string* path, std::unique_ptr<HostWriter>* out) {
+  constexpr int kMostAttempts = 100;
+  int error = EEXIST;
+  std::string text;
+  for (int attempt = 0; error == EEXIST && attempt < kMostAttempts; ++attempt) {
+    if (const int random_error = RandomText(&text); random_error != 0) return random_error;
+    *path = prefix;
+    *path += text;
+    *path += suffix;
+    error = CreateNew(*path, out);
+  }
+  return error;
+}
+
+int PosixHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  int fd = -1;
+  if (OpenOwnDescriptor(path, &fd) == 0) {
+    *out = std::make_unique<FdWriter>(fd, -1);
+    return 0;
+  }
+  // A regular file is never written into but replaced whole: one here came in the moment
+  // after the path was looked at.
+  if (const int error = OpenWithoutWaiting(path, O_WRONLY, S_IFREG, EEXIST, &fd); error != 0) {
+    return error;
+  }
+  *out = std::make_unique<FdWriter>(fd, -1);
+  return 0;
+}
+
+int PosixHostFs::OpenStandardOutput(std::unique_ptr<HostWriter>* out) {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return errno;
+  // Closed at the start (ReserveClosedStandardStreams holds its number) or read-only.
+  if ((flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return errno;
+  *out = std::make_unique<FdWriter>(fd, -1);
   return 0;
 }
 

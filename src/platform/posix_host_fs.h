@@ -11,6 +11,10 @@ class PosixHostFs final : public HostFs {
   int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) override;
   int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) override;
   int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  int CreateUnique(const std::string& prefix, const std::string& suffix, std::string* path,
+                   std::unique_ptr<HostWriter>* out) override;
+  int OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  int OpenStandardOutput(std::unique_ptr<HostWriter>* out) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   int RemoveAbandoned(const std::string& path) override;
@@ -20,5 +24,11 @@ class PosixHostFs final : public HostFs {
   std::uint32_t ProcessUser() override;
   std::string CurrentDirectory() override;
 };
+
+// Gives each standard stream that the process was started without (`>&-`) a placeholder
+// that takes no byte: otherwise the next file opened would get its number, and what is
+// meant for the stream would go into that file. Writes to such a stream fail (EBADF), and
+// OpenStandardOutput tells it is closed. To be called before any file is opened.
+void ReserveClosedStandardStreams();
 
 }  // namespace tolvane

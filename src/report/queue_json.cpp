@@ -23,7 +23,16 @@ std::string AddressText(const NodeAddress& a) {
          std::to_string(a.Point);
 }
 
-std::string TimeText(const HostTime& t) {
+// A date in four digits, as ISO 8601 writes it. Beyond that the host could not tell the
+// date (kYearBeforeDates, kYearAfterDates) or gave one no reader expects: no value is
+// invented for it.
+bool Dated(const HostTime& t) {
+  constexpr int kLastYear = 9999;
+  return t.Year >= 0 && t.Year <= kLastYear;
+}
+
+Json TimeText(const HostTime& t) {
+  if (!Dated(t)) return nullptr;
   return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 
@@ -83,7 +92,7 @@ Json RowObject(const QueueEntry& row, const QueueFiles& files, const LocalDateTi
               {"files", folded.size()},
               {"oldest", TimeText(first)},
               {"latest", TimeText(last)},
-              {"waitingSeconds", generated.Seconds - first.Seconds},
+              {"waitingSeconds", Dated(first) ? Json(generated.Seconds - first.Seconds) : Json()},
               {"queue", std::move(queue)}};
 }
 

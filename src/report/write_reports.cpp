@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "config/read_configuration.h"
 #include "dos/path.h"
 #include "dos/replace.h"
 #include "failures/failures.h"
@@ -195,6 +196,39 @@ void WritePausePrompt(ReportTexts& reports) {
   reports.Ansi += " \x1b[32mTo Continue\x01\x1b[0m";
 }
 
+// How a message names the file `index` of the list WriteReports puts in place.
+std::string OutputName(std::span<const ReplacementFile> files, std::span<const ExtraOutput> extras,
+                       std::size_t index) {
+  const std::size_t bulletins = files.size() - extras.size();
+  if (index < bulletins) return HostTextToCp437(files[index].Path);
+  const ExtraOutput& extra = extras[index - bulletins];
+  return extra.Option + " " + HostTextToCp437(extra.Path);
+}
+
+void RefuseSameFiles(std::span<const ReplacementFile> files, std::span<const ExtraOutput> extras,
+                     Console& console, const Host& host) {
+  if (extras.empty()) return;
+  const std::string configuration = ConfigurationPath(host.Env).Str();
+  const auto same =
+      FindFileClash(files, std::span<const std::string>(&configuration, 1), host.Env, host.Fs);
+  if (!same) return;
+  ReportRefusedOutput(console, OutputName(files, extras, same->File),
+                      same->OtherIsRead ? "The Configuration File " + HostTextToCp437(configuration)
+                                        : OutputName(files, extras, same->Other));
+}
+
+// In the console's failure colour: standard error in line mode.
+void WarnLostReaders(Console& console, const LostReaders& lost) {
+  SetTextColor(console, kLightRed);
+  WriteText(console, " Warning : " + HostTextToCp437(lost.HostPath) + " Now Belongs To User " +
+                         std::to_string(lost.Owner) + ", ");
+  if (lost.User) WriteText(console, "User " + std::to_string(*lost.User));
+  if (lost.User && lost.Group) WriteText(console, " And ");
+  if (lost.Group) WriteText(console, "Group " + std::to_string(*lost.Group));
+  WriteLine(console, " Can No Longer Read It");
+  SetTextColor(console, kWhite);
+}
+
 }  // namespace
 
 void WriteBoxTop(ReportTexts& reports) {
@@ -232,7 +266,7 @@ ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address
 }
 
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host, const HostFile* also) {
+                  const Host& host, std::span<const ExtraOutput> extras) {
   std::string directory = config.OutDir.Str();
   if (directory.empty()) {
     directory = CurrentDirectoryText(host.Env, host.Fs);
@@ -247,7 +281,10 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   const ReportTexts reports = BuildReports(queue, config.OwnAddress, host.Time);
   std::vector<ReplacementFile> files = {{directory + "Tolvane.Asc", reports.Plain},
                                         {directory + "Tolvane.Ans", reports.Ansi}};
-  if (also != nullptr) files.push_back({also->HostPath, also->Bytes, true});
+  for (const ExtraOutput& extra : extras) {
+    files.push_back({extra.Path, extra.Bytes, true, extra.Path == "-", true});
+  }
+  RefuseSameFiles(files, extras, console, host);
   StagedFiles staged;
   if (const std::uint16_t error = StageFiles(files, host.Env, host.Fs, &staged); error != 0) {
     ReportIoFailure(console, error);
@@ -255,9 +292,9 @@ void WriteReports(const QueueTable& queue, const Configuration& config, Console&
   // The last moment to give up: a Ctrl-C noticed now leaves the previous bulletins (the
   // staged ones go with `staged`); once the first is in place, the second follows.
   CheckBreak(console);
-  if (const std::uint16_t error = CommitStagedFiles(staged, host.Fs); error != 0) {
-    ReportIoFailure(console, error);
-  }
+  const std::uint16_t error = CommitStagedFiles(staged, host.Fs);
+  for (const LostReaders& lost : staged.Losses()) WarnLostReaders(console, lost);
+  if (error != 0) ReportIoFailure(console, error);
 }
 
 }  // namespace tolvane

@@ -2,6 +2,7 @@
 // with ANSI colours), one row per destination of the queue table.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,16 +25,20 @@ void WriteBoxBottom(ReportTexts& reports);
 [[nodiscard]] ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address,
                                        Clock& clock);
 
-// A file that goes in place together with the bulletins, after them (the queue as JSON).
-struct HostFile {
-  std::string HostPath;
-  std::string_view Bytes;
+// An output beside the bulletins that the command line names (the queue as JSON).
+struct ExtraOutput {
+  std::string Option;  // as the command line names it ("--json"), for messages
+  std::string Path;    // a host path; "-": standard output
+  std::string Bytes;   // the whole contents
 };
 
-// Writes the console lines and replaces both files in the output directory (OutDir,
-// else the current directory), and `also` when given; a failure ends the run through
-// ReportIoFailure with the previous files left as they were.
+// Writes the console lines and puts both bulletins in the output directory (OutDir, else
+// the current directory), and each extra output in place after them (dos/replace.h has
+// the rules). An extra output that is a bulletin, the configuration file or another extra
+// output is refused before anything is written (ReportRefusedOutput); any other failure
+// ends the run through ReportIoFailure. A replaced bulletin or output that its previous
+// readers lose gets a warning line; the run goes on.
 void WriteReports(const QueueTable& queue, const Configuration& config, Console& console,
-                  const Host& host, const HostFile* also = nullptr);
+                  const Host& host, std::span<const ExtraOutput> extras = {});
 
 }  // namespace tolvane

@@ -245,7 +245,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousBulletins) {
 TEST_F(FaultTest, ATemporaryFileThatAnotherRunIsWritingIsLeftAlone) {
   PosixHostFs host;
   std::unique_ptr<HostWriter> other_run;
-  const std::string temporary = TemporaryPath((bbs_.Bulletins() / "Tolvane.Asc").string(), 1);
+  const std::string temporary = TemporaryPath((bbs_.Bulletins() / "Tolvane.Asc").string(), "1");
   ASSERT_EQ(host.CreateNew(temporary, &other_run), 0);
   ASSERT_EQ(other_run->Write("being written"), 0);
   ASSERT_EQ(testing::RunChild(Command()).ExitCode, 0);

@@ -51,13 +51,19 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--json", "-", "--version"}, Action::kVersion, "", "-"},
            Case{{"--json"}, Action::kUsageError, kJsonNeedsPath},
            Case{{"--json="}, Action::kUsageError, kJsonNeedsPath},
+           Case{{"--json", "a", "--json", "b"},
+                Action::kUsageError,
+                "option '--json' is given twice"},
+           Case{{"--json=-", "--js", "-"}, Action::kUsageError, "option '--json' is given twice"},
        }) {
     const Options options = Parse(c.words);
     const std::string shown = c.words.empty() ? "(none)" : c.words.front();
     EXPECT_EQ(options.Do, c.action) << shown;
     EXPECT_EQ(options.Error, c.error) << shown;
     if (c.action != Action::kUsageError) {
-      EXPECT_EQ(options.JsonPath, c.json) << shown;
+      const std::string json = options.Outputs.empty() ? "" : options.Outputs.front().Path;
+      EXPECT_EQ(json, c.json) << shown;
+      EXPECT_LE(options.Outputs.size(), 1U) << shown;
     }
   }
 }

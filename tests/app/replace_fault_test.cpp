@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,6 +339,311 @@ TEST_F(BulletinIdentityTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowe
   EXPECT_FALSE(fs::is_symlink(Plain()));
   EXPECT_TRUE(IsNewPlain(Plain()));
   EXPECT_EQ(ReadWholeFile(target), "root:x:0:0::/root:/bin/sh\n");
+}
+
+// The command as another user (setpriv), its output apart from its errors.
+ChildRun AsUser(const ChildRun& run, const RunAs& as, const fs::path& top) {
+  ChildRun command = run;
+  command.Args[0] = testing::CopyOfProgram(top).string();
+  command.Args.insert(
+      command.Args.begin(),
+      {"/usr/bin/setpriv", "--reuid=" + std::to_string(as.User),
+       "--regid=" + std::to_string(as.Group), "--groups=" + std::to_string(as.OtherGroup)});
+  return command;
+}
+
+// A sysop's run that may not give the bulletin back to the BBS's user, nor keep its
+// group: one warning line on standard error names the file and who lost it, and the exit
+// code stays 0. Where the group is kept or others may read it, nothing is said.
+TEST_F(BulletinIdentityTest, WhoLosesABulletinIsWarned_AsRootRunningAsAnotherUser) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root: the test runs the program as another user";
+  const RunAs sysop = Sysop();
+  const std::string file = Plain().string();
+  struct Case {
+    mode_t mode;
+    gid_t group;
+    std::string warning;
+  };
+  for (const Case& c : {
+           Case{0600, 54321,
+                " Warning : " + file +
+                    " Now Belongs To User 12345, User 54321 Can No Longer Read It\n"},
+           Case{0640, 54321,
+                " Warning : " + file +
+                    " Now Belongs To User 12345, User 54321 And Group 54321 Can No "
+                    "Longer Read It\n"},
+           Case{0640, sysop.OtherGroup, ""},  // kept: the BBS reads it through its group
+           Case{0644, 54321, ""},
+       }) {
+    PutPrevious(Plain(), c.mode, 54321, c.group);
+    PutPrevious(Ansi(), 0644, sysop.User, sysop.Group);
+    const ChildResult result =
+        testing::RunChild(AsUser(bbs_.Command(), sysop, bbs_.Config().parent_path()));
+    EXPECT_EQ(result.ExitCode, 0) << std::oct << c.mode;
+    EXPECT_EQ(result.Err, c.warning) << std::oct << c.mode;
+    EXPECT_EQ(result.Out.find("Warning"), std::string::npos);
+    EXPECT_EQ(StatusOf(Plain()).st_uid, sysop.User);
+    EXPECT_TRUE(IsNewPlain(Plain()));
+  }
+}
+
+// A JSON file keeps what it is as a bulletin does: its mode, owner and group, and a
+// link of the user's that leads elsewhere; a link another user planted in a shared
+// sticky folder is not followed.
+TEST_F(BulletinIdentityTest, TheJsonKeepsWhatItIsAsTheBulletinsDo_AsRoot) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give files to other users";
+  const fs::path json = web_ / "queue.json";
+  ChildRun command = bbs_.Command();
+  command.Args.insert(command.Args.end(), {"--json", json.string()});
+  const auto run = [&] {
+    const ChildResult result = testing::RunChild(command);
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  };
+  const auto is_json = [](const fs::path& path) { return ReadWholeFile(path).starts_with("{\n"); };
+  PutPrevious(json, 0640, 12345, 23456);
+  run();
+  struct stat st = StatusOf(json);
+  EXPECT_EQ(st.st_uid, 12345U);
+  EXPECT_EQ(st.st_gid, 23456U);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_TRUE(is_json(json));
+
+  const fs::path target = bbs_.Config().parent_path() / "served.json";
+  PutPrevious(target, 0604, 12345, 23456);
+  fs::remove(json);
+  fs::create_symlink("../served.json", json);
+  run();
+  EXPECT_TRUE(fs::is_symlink(json));
+  EXPECT_TRUE(is_json(target));
+  st = StatusOf(target);
+  EXPECT_EQ(st.st_mode & 07777, 0604U);
+  EXPECT_EQ(st.st_uid, 12345U);
+
+  PutPrevious(target, 0644, 0, 0);
+  fs::permissions(web_, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::lchown(json.c_str(), 12345, 12345), 0);
+  run();
+  EXPECT_FALSE(fs::is_symlink(json));
+  EXPECT_TRUE(is_json(json));
+  EXPECT_EQ(ReadWholeFile(target), "the previous one\r\n");
+}
+
+// As the kernel does, a chain of up to 40 links is followed; one of 41 is not, and the
+// bulletin's own link is replaced.
+TEST_F(BulletinIdentityTest, AChainOfFortyLinksIsFollowedAndOneOfFortyOneIsNot) {
+  for (const int links : {40, 41}) {
+    const fs::path target = web_ / "tolvane.asc";
+    PutPrevious(target, 0644, ::geteuid(), ::getegid());
+    fs::remove(Plain());
+    // Tolvane.Asc -> web/link2 -> ... -> web/link<links> -> web/tolvane.asc
+    fs::create_symlink(links > 1 ? web_ / "link2" : target, Plain());
+    for (int i = 2; i <= links; ++i) {
+      const fs::path link = web_ / ("link" + std::to_string(i));
+      fs::remove(link);
+      fs::create_symlink(i < links ? "link" + std::to_string(i + 1) : "tolvane.asc", link);
+    }
+    Run();
+    const std::string when = std::to_string(links) + " links";
+    EXPECT_EQ(fs::is_symlink(Plain()), links == 40) << when;
+    EXPECT_EQ(IsNewPlain(target), links == 40) << when;
+    EXPECT_EQ(IsNewPlain(Plain()), true) << when;
+  }
+}
+
+// Each file is on the disk before it is renamed into place, and the JSON is renamed
+// after both bulletins: the system calls of a traced run, the file each one is about.
+TEST_F(ReplacingBulletinsTest, EachFileIsFlushedBeforeItsRenameAndTheJsonComesLast) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  const fs::path json = bbs_.Config().parent_path() / "queue.json";
+  ChildRun command = bbs_.Command();
+  command.Args.insert(command.Args.end(), {"--json", json.string()});
+  std::set<std::string> flushed;
+  std::vector<std::string> renamed;
+  std::vector<std::string> renamed_unflushed;
+  const ChildResult result = testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
+    if (call.Number == SYS_fsync || call.Number == SYS_fdatasync) {
+      const fs::path fd =
+          "/proc/" + std::to_string(call.Pid) + "/fd/" + std::to_string(call.Args[0]);
+      std::error_code error;
+      flushed.insert(fs::read_symlink(fd, error).string());
+    }
+    std::optional<std::pair<std::string, std::string>> move;
+    if (call.Number == SYS_rename) {
+      move = {testing::TraceeText(call.Pid, call.Args[0]),
+              testing::TraceeText(call.Pid, call.Args[1])};
+    } else if (call.Number == SYS_renameat || call.Number == SYS_renameat2) {
+      move = {testing::TraceeText(call.Pid, call.Args[1]),
+              testing::TraceeText(call.Pid, call.Args[3])};
+    }
+    if (move) {
+      renamed.push_back(fs::path(move->second).filename().string());
+      if (!flushed.contains(move->first)) renamed_unflushed.push_back(move->first);
+    }
+    return 0;
+  });
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(renamed, (std::vector<std::string>{"Tolvane.Asc", "Tolvane.Ans", "queue.json"}));
+  EXPECT_TRUE(renamed_unflushed.empty()) << renamed_unflushed.front();
+  EXPECT_EQ(flushed.size(), 3U);
+}
+
+class LeftoversTest : public ReplacingBulletinsTest {
+ protected:
+  // A run killed with SIGKILL once its temporary files are written.
+  void KillARun() const {
+    const ChildResult result = testing::RunChildTraced(
+        bbs_.Command(),
+        [](const testing::SystemCall& call) { return call.Number == SYS_rename ? SIGKILL : 0; });
+    ASSERT_EQ(result.Signal, SIGKILL);
+  }
+  [[nodiscard]] std::vector<std::string> Temporaries() const {
+    std::vector<std::string> names = bbs_.BulletinNames();
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".tmp"); });
+    return names;
+  }
+};
+
+// Runs killed while two others hold their temporary files: the next run removes what
+// the killed runs left, whatever its names, and never a file that a running program
+// holds; once the held runs are done, nothing is left. Each run is held by the test at
+// its first rename, when its temporary files are written.
+TEST_F(LeftoversTest, KilledRunsLeaveNothingForLongAndFilesInUseAreNeverTaken_NeedsPtrace) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  const auto at_first_rename = [](const std::function<void()>& action) {
+    return [action, done = false](const testing::SystemCall& call) mutable {
+      if (call.Number == SYS_rename && !done) {
+        done = true;
+        action();
+      }
+      return 0;
+    };
+  };
+  const auto while_both_held = [&] {
+    const std::vector<std::string> held = Temporaries();
+    ASSERT_EQ(held.size(), 4U);
+    const ChildResult run = testing::RunChild(bbs_.Command());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Temporaries(), held);  // in use: never taken
+    for (int i = 0; i < 3; ++i) KillARun();
+    EXPECT_GT(Temporaries().size(), held.size());
+  };
+  const ChildResult first =
+      testing::RunChildTraced(bbs_.Command(), at_first_rename([&] {
+                                const ChildResult second = testing::RunChildTraced(
+                                    bbs_.Command(), at_first_rename(while_both_held));
+                                EXPECT_EQ(second.ExitCode, 0) << second.Err;
+                              }));
+  EXPECT_EQ(first.ExitCode, 0) << first.Err;
+  const ChildResult last = testing::RunChild(bbs_.Command());
+  EXPECT_EQ(last.ExitCode, 0) << last.Err;
+  ExpectComplete("after the killed runs");
+  ExpectNoTemporaryFile("after the killed runs");
+}
+
+// A leftover that belongs to another user stays: a run removes only its own user's.
+TEST_F(LeftoversTest, AnotherUsersLeftoverStays_AsRoot) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give a file to another user";
+  const fs::path others = bbs_.Bulletins() / ".Tolvane.Asc.f00BAr.tmp";
+  const fs::path ours = bbs_.Bulletins() / ".Tolvane.Ans.f00BAr.tmp";
+  testing::WriteWholeFile(others, "another user's");
+  testing::WriteWholeFile(ours, "a killed run's");
+  ASSERT_EQ(::chown(others.c_str(), 12345, 12345), 0);
+  const ChildResult result = testing::RunChild(bbs_.Command());
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(Temporaries(), std::vector<std::string>{".Tolvane.Asc.f00BAr.tmp"});
+}
+
+// Another user plants files and links under every name the old numbered scheme used,
+// and more, in a world-writable sticky output folder: a run as root still writes both
+// bulletins, follows none of the links and leaves the planted names alone.
+TEST_F(LeftoversTest, NamesPlantedInASharedStickyFolderCannotStopARun_AsRoot) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to plant names as another user";
+  fs::permissions(bbs_.Bulletins(), fs::perms::all | fs::perms::sticky_bit);
+  const fs::path victim = bbs_.Config().parent_path() / "victim";
+  testing::WriteWholeFile(victim, "root's own\n");
+  std::vector<std::string> planted;
+  for (int i = 1; i <= 100; ++i) {
+    for (const char* bulletin : {"Tolvane.Asc", "Tolvane.Ans"}) {
+      const std::string name = "." + std::string(bulletin) + "." + std::to_string(i) + ".tmp";
+      const fs::path path = bbs_.Bulletins() / name;
+      if (i % 10 == 0) {
+        testing::WriteWholeFile(path, "planted");
+        ASSERT_EQ(::chown(path.c_str(), 12345, 12345), 0);
+      } else {
+        fs::create_symlink(victim, path);
+        ASSERT_EQ(::lchown(path.c_str(), 12345, 12345), 0);
+      }
+      planted.push_back(name);
+    }
+  }
+  std::sort(planted.begin(), planted.end());
+  const ChildResult result = testing::RunChild(bbs_.Command());
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  ExpectComplete("planted names");
+  EXPECT_EQ(Temporaries(), planted);
+  EXPECT_EQ(ReadWholeFile(victim), "root's own\n");
+}
+
+// A rename that fails after the first one succeeded, where the temporary files cannot be
+// removed either (as on a file system turned read-only in the middle of the run; here the
+// folder, as the run's user may no longer write it): 5, the plain bulletin new and the
+// ANSI one the previous one, each whole; the next run removes the temporary file left.
+TEST_F(ReplacingBulletinsTest, ARenameThatFailsLeavesEachFileWhole_AsRootNeedsPtrace) {
+  if (!IsRoot() || !testing::TracingAvailable()) {
+    GTEST_SKIP() << "needs root to run it as another user and ptrace to act at its second rename";
+  }
+  const RunAs user{12345, 12345, 12345};
+  const fs::path top = bbs_.Config().parent_path();
+  const fs::path folder = bbs_.Bulletins();
+  fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  testing::WriteWholeFile(folder / "Tolvane.Ans", "previous ANSI");
+  for (const fs::path& path : {folder, folder / "Tolvane.Asc", folder / "Tolvane.Ans"}) {
+    ASSERT_EQ(::chown(path.c_str(), user.User, user.Group), 0);
+  }
+  const ChildRun command = AsUser(bbs_.Command(), user, top);
+  int renames = 0;
+  const ChildResult failed = testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
+    if (call.Number == SYS_rename && ++renames == 2)
+      fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return 0;
+  });
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(failed.ExitCode, 5);
+  EXPECT_NE(failed.Err.find(" IO Error 5 Detected - ABORTING !!!!!\n"), std::string::npos)
+      << failed.Err;
+  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(bbs_.Ansi(), "previous ANSI");
+  EXPECT_EQ(bbs_.BulletinNames().size(), 3U);  // the ANSI one's temporary file stayed
+  const ChildResult next = testing::RunChild(command);
+  EXPECT_EQ(next.ExitCode, 0) << next.Err;
+  ExpectComplete("the next run");
+  ExpectNoTemporaryFile("the next run");
+}
+
+// Where the system allows it, the temporary files are removed at once: here the second
+// rename fails as its target has become a directory. The JSON on standard output, which
+// would have followed the bulletins, is not written at all.
+TEST_F(ReplacingBulletinsTest, ARenameThatFailsRemovesTheTemporaryFiles_NeedsPtrace) {
+  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  const fs::path ansi = bbs_.Bulletins() / "Tolvane.Ans";
+  ChildRun command = bbs_.Command();
+  command.Args.insert(command.Args.end(), {"--json", "-"});
+  int renames = 0;
+  const ChildResult failed =
+      testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
+        if (call.Number == SYS_rename && ++renames == 2) {
+          fs::remove(ansi);
+          fs::create_directories(ansi / "in-the-way");
+        }
+        return 0;
+      });
+  EXPECT_EQ(failed.ExitCode, 5);
+  EXPECT_EQ(failed.Out, "");
+  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
+  EXPECT_TRUE(fs::is_directory(ansi));
 }
 
 }  // namespace

@@ -53,5 +53,11 @@ if [ $status -ne 0 ]; then
   failed=1
 fi
 
+# A oneshot service waits for its start without end unless it is given a timeout.
+if ! grep -Eq '^TimeoutStartSec=[1-9]' "$source_dir/examples/systemd/tolvane.service"; then
+  echo "FAILED: tolvane.service has no start timeout"
+  failed=1
+fi
+
 [ $failed -eq 0 ] && echo "PASSED: systemd-analyze accepts tolvane.service and tolvane.timer"
 exit $failed

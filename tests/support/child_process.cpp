@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,7 @@ bool EntryOf(pid_t pid, SystemCall* call) {
       info.op != PTRACE_SYSCALL_INFO_ENTRY) {
     return false;
   }
+  call->Pid = pid;
   call->Number = info.entry.nr;
   std::copy(std::begin(info.entry.args), std::end(info.entry.args), call->Args.begin());
   return true;
@@ -198,6 +200,25 @@ ChildResult RunningChild::Finish() {
   const int status = Wait(pid_);
   pid_ = -1;
   return CollectResult(Launch{out_, err_, {}, {}}, status);
+}
+
+std::string TraceeText(pid_t pid, std::uint64_t address) {
+  std::string text(4096, '\0');
+  const struct iovec local { text.data(), text.size() };
+  // One page at most: a read that would cross into an unmapped page gets what is before it.
+  const std::size_t page_rest = 4096 - address % 4096;
+  const struct iovec remote { reinterpret_cast<void*>(address), page_rest };
+  ssize_t got = ::process_vm_readv(pid, &local, 1, &remote, 1, 0);
+  if (got == static_cast<ssize_t>(page_rest) && text.find('\0') >= page_rest) {
+    const struct iovec next_local { text.data() + page_rest, text.size() - page_rest };
+    const struct iovec next_remote {
+      reinterpret_cast<void*>(address + page_rest), text.size() - page_rest
+    };
+    const ssize_t more = ::process_vm_readv(pid, &next_local, 1, &next_remote, 1, 0);
+    if (more > 0) got += more;
+  }
+  text.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  return text.substr(0, text.find('\0'));
 }
 
 bool TracingAvailable() {

@@ -62,6 +62,10 @@ struct SystemCall {
 // the file system under the program's feet.
 using SystemCallHook = std::function<int(const SystemCall& call)>;
 
+// The NUL-terminated text at `address` in a traced program's memory (a path that a
+// system call is given), up to 4096 bytes.
+std::string TraceeText(pid_t pid, std::uint64_t address);
+
 // False where the tests may not trace their children (ptrace is not permitted).
 bool TracingAvailable();
 // In a test that needs ptrace: skips it where ptrace is not permitted, saying so, but fails

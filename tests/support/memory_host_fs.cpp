@@ -85,6 +85,7 @@ class MemoryWriter final : public HostWriter {
     Append(bytes);
     return 0;
   }
+  int Status(HostStat* out) override { return fs_.StatResolved(path_, out); }
   int Close() override {
     const auto* inj = fs_.InjectionFor(FsOp::kClose, path_);
     return inj != nullptr ? inj->Error : 0;
@@ -98,6 +99,40 @@ class MemoryWriter final : public HostWriter {
   MemoryHostFs& fs_;
   std::string path_;
   std::string data_;
+};
+
+// Standard output: what is written is added to `sink`.
+class MemoryStreamWriter final : public HostWriter {
+ public:
+  MemoryStreamWriter(MemoryHostFs& fs, std::string& sink) : fs_(fs), sink_(sink) {}
+  int TakeIdentity(const HostStat& /*previous*/) override { return 0; }
+  int Write(std::string_view bytes) override {
+    if (const auto* inj = fs_.InjectionFor(FsOp::kWrite, MemoryHostFs::kStandardOutput)) {
+      const std::size_t room = inj->AfterBytes > written_ ? inj->AfterBytes - written_ : 0;
+      if (bytes.size() > room) {
+        sink_.append(bytes.substr(0, room));
+        written_ += room;
+        return inj->Error;
+      }
+    }
+    sink_.append(bytes);
+    written_ += bytes.size();
+    return 0;
+  }
+  int Status(HostStat* out) override {
+    *out = HostStat{};
+    out->Kind = HostKind::kOther;
+    return 0;
+  }
+  int Close() override {
+    const auto* inj = fs_.InjectionFor(FsOp::kClose, MemoryHostFs::kStandardOutput);
+    return inj != nullptr ? inj->Error : 0;
+  }
+
+ private:
+  MemoryHostFs& fs_;
+  std::string& sink_;
+  std::size_t written_ = 0;
 };
 
 class MemoryDirectory final : public HostDirectory {
@@ -292,14 +327,24 @@ int MemoryHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDir
   return 0;
 }
 
-int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
-  if (const auto* inj = InjectionFor(FsOp::kOpenRead, path)) return inj->Error;
-  std::string resolved;
-  if (const int error = Walk(path, false, &resolved); error != 0) return error;
-  const auto it = nodes_.find(resolved);
+int MemoryHostFs::OpenFile(FsOp op, const std::string& path, std::string* resolved,
+                           const Node** node) const {
+  if (const auto* inj = InjectionFor(op, path)) return inj->Error;
+  if (const int error = Walk(path, false, resolved); error != 0) return error;
+  const auto it = nodes_.find(*resolved);
   if (it == nodes_.end()) return ENOENT;
   if (it->second.Kind == NodeKind::kDirectory) return EISDIR;
-  const std::string data = it->second.Kind == NodeKind::kFile ? it->second.Data : std::string();
+  *node = &it->second;
+  return 0;
+}
+
+int MemoryHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) {
+  std::string resolved;
+  const Node* node = nullptr;
+  if (const int error = OpenFile(FsOp::kOpenRead, path, &resolved, &node); error != 0) {
+    return error;
+  }
+  const std::string data = node->Kind == NodeKind::kFile ? node->Data : std::string();
   *out = std::make_unique<MemoryReader>(*this, resolved, data);
   return 0;
 }
@@ -314,6 +359,35 @@ int MemoryHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>
   if (parent->second.Kind != NodeKind::kDirectory) return ENOTDIR;
   nodes_[resolved] = MakeNode(NodeKind::kFile);
   *out = std::make_unique<MemoryWriter>(*this, resolved);
+  return 0;
+}
+
+int MemoryHostFs::CreateUnique(const std::string& prefix, const std::string& suffix,
+                               std::string* path, std::unique_ptr<HostWriter>* out) {
+  int error = EEXIST;
+  for (int attempt = 0; error == EEXIST && attempt < 100; ++attempt) {
+    std::string text = std::to_string(++last_unique_);
+    *path = prefix + std::string(6 - std::min<std::size_t>(text.size(), 6), '0') + text + suffix;
+    error = CreateNew(*path, out);
+  }
+  return error;
+}
+
+int MemoryHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  std::string resolved;
+  const Node* node = nullptr;
+  if (const int error = OpenFile(FsOp::kOpenWrite, path, &resolved, &node); error != 0) {
+    return error;
+  }
+  if (node->Kind == NodeKind::kFile) return EEXIST;
+  *out = std::make_unique<MemoryWriter>(*this, resolved);
+  return 0;
+}
+
+int MemoryHostFs::OpenStandardOutput(std::unique_ptr<HostWriter>* out) {
+  if (const auto* inj = InjectionFor(FsOp::kOpenWrite, kStandardOutput)) return inj->Error;
+  if (standard_output_closed_) return EBADF;
+  *out = std::make_unique<MemoryStreamWriter>(*this, standard_output_);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // An in-memory host file system for tests and fuzzing: directories, files, symbolic
-// links and "other" entries (fifos, devices), with owners and modes, and injectable
-// errors. Everything it makes belongs to the process's user (user and group ID 1000 unless
-// set otherwise) and has the mode of a fresh file or directory under umask 022.
+// links and "other" entries (fifos, devices), with owners and modes, standard output, and
+// injectable errors. Everything it makes belongs to the process's user (user and group ID 1000
+// unless set otherwise) and has the mode of a fresh file or directory under umask 022.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,9 @@ enum class FsOp : std::uint8_t {
   kWrite,
   kClose,
   kRename,
-  kRemove,    // Remove and RemoveAbandoned
-  kIdentity,  // a writer's TakeIdentity
+  kRemove,     // Remove and RemoveAbandoned
+  kIdentity,   // a writer's TakeIdentity
+  kOpenWrite,  // OpenExisting, and OpenStandardOutput at kStandardOutput
 };
 
 class MemoryHostFs final : public HostFs {
@@ -43,6 +44,8 @@ class MemoryHostFs final : public HostFs {
     std::uint64_t Inode = 0;  // unique to the node, kept when it is renamed
   };
   static constexpr std::uint32_t kDefaultUser = 1000;
+  // The path that injections name for standard output.
+  static constexpr const char* kStandardOutput = "/dev/stdout";
 
   // Starts with the root directory and `cwd` (created) as the current directory.
   explicit MemoryHostFs(std::string cwd = "/work");
@@ -60,6 +63,8 @@ class MemoryHostFs final : public HostFs {
   // The user the process acts as; only user 0 may give a file away (TakeIdentity), and
   // any user may set a file's group, as if a member of every group.
   void SetProcessUser(std::uint32_t user) { process_user_ = user; }
+  // Standard output as if started with it closed (`>&-`).
+  void CloseStandardOutput() { standard_output_closed_ = true; }
 
   // The operation `op` on `path` ("*" for any path) fails with `error`; for reads and
   // writes only once `after_bytes` bytes have gone through.
@@ -69,11 +74,19 @@ class MemoryHostFs final : public HostFs {
   [[nodiscard]] const Node* Find(const std::string& path) const;
   [[nodiscard]] const Node* FindThroughLinks(const std::string& path) const;
   [[nodiscard]] std::vector<std::string> List(const std::string& directory) const;
+  // Everything written to standard output.
+  [[nodiscard]] const std::string& StandardOutput() const { return standard_output_; }
 
   int Exists(const std::string& path) override;
   int OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) override;
   int OpenRead(const std::string& path, std::unique_ptr<HostReader>* out) override;
   int CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  // The texts are counted, not random: "000001", "000002", ...
+  int CreateUnique(const std::string& prefix, const std::string& suffix, std::string* path,
+                   std::unique_ptr<HostWriter>* out) override;
+  // A writer into an "other" entry sets its contents to what it wrote.
+  int OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) override;
+  int OpenStandardOutput(std::unique_ptr<HostWriter>* out) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   // A file is in use while a writer that CreateNew gave for it exists.
@@ -102,6 +115,8 @@ class MemoryHostFs final : public HostFs {
   // gives the absolute path of the entry, or an errno value.
   int Walk(const std::string& path, bool keep_last_link, std::string* resolved) const;
   void MakeParents(const std::string& absolute);
+  // An existing entry that is no directory, for OpenRead and OpenExisting.
+  int OpenFile(FsOp op, const std::string& path, std::string* resolved, const Node** node) const;
   Node MakeNode(NodeKind kind, std::string data = {}, HostTime modified = {});
 
   std::string cwd_;
@@ -110,6 +125,9 @@ class MemoryHostFs final : public HostFs {
   std::multiset<std::string> held_;  // files whose writers exist
   std::uint32_t process_user_ = kDefaultUser;
   std::uint64_t last_inode_ = 0;
+  std::uint64_t last_unique_ = 0;
+  std::string standard_output_;
+  bool standard_output_closed_ = false;
 };
 
 }  // namespace tolvane
