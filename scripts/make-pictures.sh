@@ -96,7 +96,7 @@ touch "$work/go"
 wait_for_title record recorded
 # The recording ends with that title: wait until it has all reached the file.
 for _ in $(seq 200); do
-  tail -c 20 "$work/bytes" 2>/dev/null | grep -qF recorded && break
+  [[ $(tail -c 20 "$work/bytes" 2>/dev/null) == *recorded* ]] && break
   sleep 0.05
 done
 "${tmux_cmd[@]}" pipe-pane -t record
@@ -132,7 +132,9 @@ found=
 for cut in "${cuts[@]}"; do
   [ "$cut" -gt 0 ] || continue
   replay "$cut"
-  if sed 's/\x1b\[[0-9;]*m//g' "$work/screen.txt" | grep -qF -e "$at"; then
+  # Not piped into grep -q, which stops at the first match: sed, cut off, would then fail
+  # the pipeline under pipefail.
+  if grep -qF -e "$at" <(sed 's/\x1b\[[0-9;]*m//g' "$work/screen.txt"); then
     found=$cut
     break
   fi

@@ -142,7 +142,7 @@ std::string HelpText() {
          "                       through .Tolvane.Asc.*.tmp and .Tolvane.Ans.*.tmp\n"
          "\n"
          "Exit status:\n"
-         "  0 bulletins written; 1 configuration error or queue table full (511 files);\n"
+         "  0 bulletins written; 1 configuration error or queue table full (512 files);\n"
          "  3 an outbound directory cannot be listed; 2-162 the DOS error number of a\n"
          "  failed file operation (101: a full disk); 203 out of memory; 255 Ctrl-C;\n"
          "  64 an unknown or refused argument.\n"
