@@ -63,6 +63,11 @@ need_tools() {
   command -v hyperfine >/dev/null || missing+=(hyperfine)
   [ -x /usr/bin/time ] || missing+=(time)
   command -v python3 >/dev/null || missing+=(python3)
+  # The micro-benchmarks are built with Google Benchmark.
+  if [ "$micro" = 1 ] &&
+    [[ $(dpkg-query -W -f='${db:Status-Abbrev}' libbenchmark-dev 2>/dev/null) != ii* ]]; then
+    missing+=(libbenchmark-dev)
+  fi
   if [ ${#missing[@]} -gt 0 ]; then
     echo "== installing ${missing[*]}"
     apt-get install -y "${missing[@]}" >/dev/null

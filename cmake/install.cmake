@@ -10,7 +10,8 @@ file(MAKE_DIRECTORY ${TOLVANE_PACKAGING_BINARY_DIR})
 
 # Debian wants manual pages and changelogs compressed by gzip -9n: no name and no time in
 # the header, so the same text always gives the same bytes.
-find_program(TOLVANE_GZIP gzip REQUIRED)
+find_program(TOLVANE_GZIP gzip)
+tolvane_require(TOLVANE_GZIP "gzip" gzip)
 function(tolvane_gzip source name)
   set(copy ${TOLVANE_PACKAGING_BINARY_DIR}/${name})
   add_custom_command(OUTPUT ${copy}.gz

@@ -56,7 +56,8 @@ apt_source_uri() {
         }
       }' "$file"
     done
-  } | head -n 1
+    # sed reads to the end: a writer that head cut off would fail the pipeline (pipefail).
+  } | sed -n 1p
 }
 mirror=${MIRROR:-$(apt_source_uri bookworm)}
 mirror=${mirror:-http://deb.debian.org/debian}
@@ -193,8 +194,7 @@ run_installed_version() {
   output=$(in_root "$install_root" 'cd /tmp && tolvane --version' 2>&1) || status=$?
   printf '%s\n' "$output"
   echo "tolvane --version: exit status $status (wanted: 0, and \"tolvane\" and $version shown)"
-  [ $status -eq 0 ] && printf '%s\n' "$output" | grep -qi 'tolvane' &&
-    printf '%s\n' "$output" | grep -qF "$version"
+  [ $status -eq 0 ] && grep -qi 'tolvane' <<<"$output" && grep -qF "$version" <<<"$output"
 }
 
 run_installed_man() {

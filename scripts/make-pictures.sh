@@ -2,10 +2,11 @@
 # Makes the README's pictures from the program's own output, into docs/pictures/:
 #
 #   bulletin.png   the example system's Tolvane.Ans (scripts/demo.sh), rendered by ansilove
-#   bso-bulletin.png  the same of the binkd/husky example system, whose outbounds are
-#                  BinkleyTerm-style (scripts/demo.sh bso)
+#   page.png       the same system's web page (--html), shown by headless Chromium
 #   terminal.png   the terminal-mode screen of a real run on the same system in an 80 x 25
 #                  tmux pane: the windows with the message window's last progress line
+#   bso-bulletin.png  the Tolvane.Ans of the binkd/husky example system, whose outbounds
+#                  are BinkleyTerm-style (scripts/demo.sh bso)
 #
 #   scripts/make-pictures.sh [--at TEXT]
 #
@@ -55,6 +56,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The page: the example system again, with --html, in a window as wide as its table. The
+# browser runs with a profile of its own in the work folder, for two minutes at most.
+TOL=$root/examples/demo/TOLVANE.CFG TOLVANE_DRIVE_C=$root/build/demo/drive-c \
+  build/release/src/tolvane --html "$work/queue.html" >/dev/null
+HOME=$work timeout -k 5 120 chromium --headless --no-sandbox --disable-gpu \
+  --disable-background-networking --disable-component-update --disable-sync --no-first-run \
+  --user-data-dir="$work/profile" --force-device-scale-factor=1 --hide-scrollbars \
+  --window-size=1160,650 --screenshot="$out/page.png" "file://$work/queue.html" >/dev/null 2>&1
+rm -rf "$work/profile"
+echo "made $out/page.png"
+
 term=screen-256color
 printf '%s\n' 'set -g status off' 'set -g default-shell /bin/sh' \
   "set -g default-terminal $term" >"$work/tmux.conf"
@@ -93,7 +105,7 @@ touch "$work/go"
 wait_for_title record recorded
 # The recording ends with that title: wait until it has all reached the file.
 for _ in $(seq 200); do
-  tail -c 20 "$work/bytes" 2>/dev/null | grep -qF recorded && break
+  [[ $(tail -c 20 "$work/bytes" 2>/dev/null) == *recorded* ]] && break
   sleep 0.05
 done
 "${tmux_cmd[@]}" pipe-pane -t record
@@ -129,7 +141,9 @@ found=
 for cut in "${cuts[@]}"; do
   [ "$cut" -gt 0 ] || continue
   replay "$cut"
-  if sed 's/\x1b\[[0-9;]*m//g' "$work/screen.txt" | grep -qF -e "$at"; then
+  # Not piped into grep -q, which stops at the first match: sed, cut off, would then fail
+  # the pipeline under pipefail.
+  if grep -qF -e "$at" <(sed 's/\x1b\[[0-9;]*m//g' "$work/screen.txt"); then
     found=$cut
     break
   fi

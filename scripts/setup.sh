@@ -24,14 +24,19 @@ run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config nlohmann-json3-dev)
 # iconv (libc-bin) and util-linux.
 test_set=(libgtest-dev libgmock-dev valgrind clang clang-14 libclang-rt-14-dev tmux
   python3 python3-jsonschema mandoc man-db lintian dpkg-dev systemd file binutils libc-bin
-  util-linux)
+  util-linux
+  # The web page's tests: headless Chromium shows it (with a monospace font to show it in),
+  # gumbo parses the document it built, libpng decodes its screenshots, pdftoppm
+  # (poppler-utils) its print; tidy checks the HTML.
+  chromium fonts-dejavu-core libgumbo-dev libpng-dev poppler-utils tidy)
 # binkd, the BinkleyTerm-style outbound's mailer, for the loopback sessions and its queue
 # listing in tests/bso.
 test_set+=(binkd)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
-# recorded in tmux and converted to code page 437 with iconv.
-pictures_set=(ansilove tmux libc-bin)
+# recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the
+# web page, in a monospace font.
+pictures_set=(ansilove tmux libc-bin chromium fonts-dejavu-core)
 
 fresh_debian_set=(debootstrap git)
 

@@ -1,5 +1,6 @@
 // The program's only process exit: main returns the run's exit status.
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -48,7 +49,9 @@ bool WritesStandardOutput(const tolvane::Options& options) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+// Memory that runs out before the run (which ends that way itself), while the options are
+// read or answered, ends the program the same way: the notice and 203.
+int main(int argc, char* argv[]) try {
   // Before anything else: a signal at any later moment finds its handler.
   tolvane::InstallSignalHandlers();
   // Before any file is opened: none may take the number of a closed standard stream.
@@ -66,4 +69,7 @@ int main(int argc, char* argv[]) {
   tolvane::TerminfoDisplay display(console);
   const tolvane::Platform platform{{env, fs, clock, console}, desqview, display};
   return tolvane::RunTolvane(platform, {options.Outputs});
+} catch (const std::bad_alloc&) {
+  tolvane::PosixTerminal().WriteOut(tolvane::kOutOfMemoryNotice);
+  return tolvane::kOutOfMemoryExitCode;
 }

@@ -17,8 +17,9 @@ struct OutputOption {
   const char* Name;
   OutputRequest::Format Kind;
 };
-constexpr std::array<OutputOption, 1> kOutputOptions = {{
+constexpr std::array<OutputOption, 2> kOutputOptions = {{
     {"json", OutputRequest::Format::kJson},
+    {"html", OutputRequest::Format::kHtml},
 }};
 
 constexpr std::array<struct option, 3 + kOutputOptions.size()> kLongOptions = [] {
@@ -104,7 +105,7 @@ Options ParseOptions(int argc, char* argv[]) {
 }
 
 std::string UsageLine() {
-  return "Usage: tolvane [--json PATH] [--help] [--version]\n";
+  return "Usage: tolvane [--json PATH] [--html PATH] [--help] [--version]\n";
 }
 
 std::string VersionText() {
@@ -125,6 +126,8 @@ std::string HelpText() {
          "               with the bulletins and after them; a device, fifo or pipe\n"
          "               (/dev/stdout) is written into; - writes it to standard output,\n"
          "               and the messages go to standard error\n"
+         "  --html PATH  also write the queue as a web page (HTML) to PATH, as --json does\n"
+         "               the JSON; the two may be given together\n"
          "  --help       show this help and exit\n"
          "  --version    show the version and exit\n"
          "\n"
@@ -143,7 +146,7 @@ std::string HelpText() {
          "                       through .Tolvane.Asc.*.tmp and .Tolvane.Ans.*.tmp\n"
          "\n"
          "Exit status:\n"
-         "  0 bulletins written; 1 configuration error or queue table full (511 files);\n"
+         "  0 bulletins written; 1 configuration error or queue table full (512 files);\n"
          "  3 an outbound directory or BSO base cannot be listed; 2-162 the DOS error of a\n"
          "  failed file operation (101: a full disk); 203 out of memory; 255 Ctrl-C;\n"
          "  64 an unknown or refused argument.\n"

@@ -12,6 +12,7 @@
 #include "outbound/queue_rows.h"
 #include "outbound/scan.h"
 #include "outbound/sort_merge.h"
+#include "report/queue_html.h"
 #include "report/queue_json.h"
 #include "report/write_reports.h"
 
@@ -41,12 +42,15 @@ void ScanBothDirectories(RunState& run, const Platform& platform) {
   ScanOutboundDirectory(run.Config.NetmailDir, target, run.Screen, platform);
 }
 
+// The outputs of one run tell the same time.
 std::string OutputBytes(const RunState& run, const std::vector<QueueRow>& rows,
-                        OutputRequest::Format kind, const Platform& platform) {
+                        OutputRequest::Format kind, const LocalDateTime& now) {
   const BsoQueue* bso = run.Config.Bso.empty() ? nullptr : &run.Bso;
   switch (kind) {
     case OutputRequest::Format::kJson:
-      return QueueJson(rows, run.Files, bso, run.Config.OwnAddress, platform.Time.Now());
+      return QueueJson(rows, run.Files, bso, run.Config.OwnAddress, now);
+    case OutputRequest::Format::kHtml:
+      return QueueHtml(run.Queue, run.Files, run.Config.OwnAddress, now);
   }
   return {};
 }
@@ -80,8 +84,9 @@ void ScanOutbounds(RunState& run, const Platform& platform) {
 void Report(RunState& run, const Platform& platform) {
   const std::vector<QueueRow> rows = BuildQueueRows(run.Queue, run.Bso);
   std::vector<ExtraOutput> extras;
+  const LocalDateTime now = WantsFiles(run) ? platform.Time.Now() : LocalDateTime{};
   for (const OutputRequest& output : run.Options.Outputs) {
-    extras.push_back({output.Option, output.Path, OutputBytes(run, rows, output.Kind, platform)});
+    extras.push_back({output.Option, output.Path, OutputBytes(run, rows, output.Kind, now)});
   }
   WriteReports(rows, run.Config, run.Screen, platform, extras);
 }

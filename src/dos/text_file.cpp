@@ -2,6 +2,7 @@
 
 #include "dos/error.h"
 #include "dos/path.h"
+#include "platform/signals.h"
 
 namespace tolvane {
 namespace {
@@ -23,6 +24,10 @@ std::uint16_t DosTextFile::Open(std::string_view dos_path, const Environment& en
 
 int DosTextFile::Peek() {
   if (next_ == filled_) {
+    // A file with no end (a device, a pipe that is always written) is read until Ctrl-C;
+    // it ends the read as a read that Ctrl-C cut short, whether the host call waited or
+    // not, and the caller's failure report acts on the break.
+    if (BreakRequested()) return kReadFailed;
     std::size_t got = 0;
     if (reader_->Read(buffer_.data(), buffer_.size(), &got) != 0) return kReadFailed;
     next_ = 0;

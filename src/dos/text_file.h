@@ -1,7 +1,7 @@
 // A text file read line by line the DOS way: a line ends at CR, CR LF or a lone LF
 // (so files written on Linux read as they look); the byte 0x1A or the physical end ends
 // the file; a line keeps its first 255 characters and the rest up to the line end is
-// skipped. Failures are DOS error numbers.
+// skipped. Failures are DOS error numbers; a read after Ctrl-C fails (100).
 #pragma once
 
 #include <array>

@@ -16,18 +16,6 @@ std::uint8_t Cells(std::uint8_t h, std::uint8_t n, std::uint8_t c, std::uint8_t 
   return bits;
 }
 
-QueueRow DbridgeRow(const QueueEntry& entry) {
-  QueueRow row;
-  row.Address = entry.Address;
-  row.Netmail = Cells(entry.NetmailH, entry.NetmailN, entry.NetmailC, entry.NetmailI);
-  row.Xmail = Cells(entry.XmailH, entry.XmailN, entry.XmailC, entry.XmailI);
-  row.FileAttach = entry.FlagA != 0;
-  row.Latest = entry.Latest;
-  row.Size = entry.Size;
-  row.Dbridge = true;
-  return row;
-}
-
 QueueRow BsoRow(const BsoDestination& destination, std::size_t index) {
   QueueRow row;
   row.Address = StoredAddress(destination.Address);
@@ -59,6 +47,18 @@ void Fold(QueueRow& into, const QueueRow& from) {
 }
 
 }  // namespace
+
+QueueRow DbridgeRow(const QueueEntry& entry) {
+  QueueRow row;
+  row.Address = entry.Address;
+  row.Netmail = Cells(entry.NetmailH, entry.NetmailN, entry.NetmailC, entry.NetmailI);
+  row.Xmail = Cells(entry.XmailH, entry.XmailN, entry.XmailC, entry.XmailI);
+  row.FileAttach = entry.FlagA != 0;
+  row.Latest = entry.Latest;
+  row.Size = entry.Size;
+  row.Dbridge = true;
+  return row;
+}
 
 int CellsShown(std::uint8_t flavours) {
   const auto crash_cell =

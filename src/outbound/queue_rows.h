@@ -24,6 +24,9 @@ struct QueueRow {
   std::int32_t Bso = -1;  // its BsoQueue::Destinations index; -1: none
 };
 
+// One entry of the D'Bridge table (sorted and merged) as a row.
+[[nodiscard]] QueueRow DbridgeRow(const QueueEntry& entry);
+
 // The D'Bridge table's entries 1 to EntryCount in its order. With BSO destinations, all
 // rows in ascending order of the four values read unsigned (0 to 65535), a D'Bridge entry
 // and a BSO destination with the same four values made one row.

@@ -42,7 +42,10 @@ Text255 DateTimeText(unsigned day, std::string_view month, unsigned year, unsign
 }  // namespace
 
 Text255 CurrentDateTimeText(Clock& clock) {
-  const LocalDateTime now = clock.Now();
+  return LocalDateTimeText(clock.Now());
+}
+
+Text255 LocalDateTimeText(const LocalDateTime& now) {
   Text255 text = DayName(now.DayOfWeek);
   text.Append(" ");
   text.Append(DateTimeText(static_cast<unsigned>(now.Day),
@@ -51,6 +54,12 @@ Text255 CurrentDateTimeText(Clock& clock) {
                            static_cast<unsigned>(now.Minute))
                   .View());
   return text;
+}
+
+Text255 HostDateTimeText(const HostTime& time) {
+  return DateTimeText(static_cast<unsigned>(time.Day), MonthName(static_cast<unsigned>(time.Month)),
+                      static_cast<unsigned>(time.Year), static_cast<unsigned>(time.Hour),
+                      static_cast<unsigned>(time.Minute));
 }
 
 Text255 PackedDateTimeText(PackedDateTime value) {

@@ -12,6 +12,10 @@ namespace tolvane {
 
 // "Sat 05-Jan-1991 13:45": the day name, date and time of the clock, 21 characters.
 [[nodiscard]] Text255 CurrentDateTimeText(Clock& clock);
+// The same text of a time the clock gave.
+[[nodiscard]] Text255 LocalDateTimeText(const LocalDateTime& now);
+// "04-Jan-1991 22:10" of a file time as the host gave it, every year as it is.
+[[nodiscard]] Text255 HostDateTimeText(const HostTime& time);
 // "04-Jan-1991 22:10": seconds are not shown; fields are printed as stored, and a month
 // field outside 1 to 12 (only from a damaged time stamp) is shown as "???".
 [[nodiscard]] Text255 PackedDateTimeText(PackedDateTime value);

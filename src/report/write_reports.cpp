@@ -36,7 +36,6 @@ constexpr std::string_view kHeading =
 constexpr std::string_view kAnsiHeading =
     "\x1b[37m System Address        \x1b[32mNetmail    \x1b[36mXmail   \x1b[31mA/F     "
     "\x1b[33mSize   \x1b[35mLatest Entry Date\x1b[34m";
-constexpr std::string_view kNoEntries = "No Outbound Queue Entries Found";
 
 constexpr std::string_view kWhiteText = "\x1b[37m";
 constexpr std::string_view kGreenText = "\x1b[32m";
@@ -47,15 +46,6 @@ constexpr std::string_view kMagentaText = "\x1b[35m";
 constexpr std::string_view kBlueText = "\x1b[34m";
 
 constexpr std::int64_t kLargestSizeShown = 2147483647;
-
-// Wide enough for any number of rows; a D'Bridge queue alone never leaves the ranges of
-// the 16-bit counts and the capped 32-bit total.
-struct Totals {
-  std::int64_t NetmailFlagCount = 0;
-  std::int64_t XmailFlagCount = 0;
-  std::int64_t FlagACount = 0;
-  std::int64_t TotalSize = 0;
-};
 
 // Every run of blanks in a report is shorter than a line.
 std::string Blanks(std::size_t count) {
@@ -147,7 +137,7 @@ std::string FlagCells(std::uint8_t flavours) {
   return text + "  ";
 }
 
-void CountRow(const QueueRow& row, Totals& totals) {
+void CountRow(const QueueRow& row, ReportTotals& totals) {
   totals.NetmailFlagCount += CellsShown(row.Netmail);
   totals.XmailFlagCount += CellsShown(row.Xmail);
   totals.FlagACount += row.FileAttach ? 1 : 0;
@@ -156,33 +146,26 @@ void CountRow(const QueueRow& row, Totals& totals) {
 }
 
 void WriteRow(ReportTexts& reports, const QueueRow& row) {
-  std::string address = RowAddressText(row);
-  if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
-  const std::array<std::pair<std::string_view, std::string>, 6> parts = {{
-      {kWhiteText, address},
-      {kGreenText, FlagCells(row.Netmail)},
-      {kCyanText, FlagCells(row.Xmail)},
-      {kRedText, std::string(row.FileAttach ? "A " : "- ") + "  "},
-      {kYellowText, RightJustified(std::min(row.Size, kLargestSizeShown), 7) + Blanks(3)},
-      {kMagentaText, PackedDateTimeText(row.Latest).Str()},
-  }};
-  for (const auto& [colour, text] : parts) {
-    reports.Ansi += colour;
-    AppendBoth(reports, text);
+  constexpr std::array<std::string_view, 6> kColours = {kWhiteText, kGreenText,  kCyanText,
+                                                        kRedText,   kYellowText, kMagentaText};
+  const ReportColumns columns = RowColumns(row);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    reports.Ansi += kColours.at(i);
+    AppendBoth(reports, columns.at(i));
   }
   AppendBoth(reports, kLineEnd);
 }
 
 void WriteEmptyTable(ReportTexts& reports) {
   AppendBoth(reports, kLineEnd);
-  AppendBoth(reports, Centring(kNoEntries.size()));
+  AppendBoth(reports, Centring(kNoQueueEntries.size()));
   reports.Ansi += kRedText;
-  AppendBoth(reports, kNoEntries);
+  AppendBoth(reports, kNoQueueEntries);
   AppendBoth(reports, kLineEnd);
   AppendBoth(reports, kLineEnd);
 }
 
-void WriteTotals(ReportTexts& reports, std::size_t entry_count, const Totals& totals) {
+void WriteTotals(ReportTexts& reports, std::size_t entry_count, const ReportTotals& totals) {
   reports.Plain += kVertical;
   reports.Ansi += kVertical;
   reports.Ansi += kWhiteText;
@@ -245,6 +228,31 @@ void WarnLostReaders(Console& console, const LostReaders& lost) {
 
 }  // namespace
 
+ReportColumns RowColumns(const QueueRow& row) {
+  std::string address = RowAddressText(row);
+  if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
+  return {address,
+          FlagCells(row.Netmail),
+          FlagCells(row.Xmail),
+          std::string(row.FileAttach ? "A " : "- ") + "  ",
+          RightJustified(std::min(row.Size, kLargestSizeShown), 7) + Blanks(3),
+          PackedDateTimeText(row.Latest).Str()};
+}
+
+ReportColumns RowColumns(const QueueEntry& entry) {
+  return RowColumns(DbridgeRow(entry));
+}
+
+ReportTotals SumRows(const std::vector<QueueRow>& rows) {
+  ReportTotals totals;
+  for (const QueueRow& row : rows) CountRow(row, totals);
+  return totals;
+}
+
+ReportTotals SumRows(const QueueTable& queue) {
+  return SumRows(BuildQueueRows(queue, BsoQueue{}));
+}
+
 void WriteBoxTop(ReportTexts& reports) {
   const std::string line =
       kTopLeft + std::string(kBoxInnerWidth, kHorizontal) + kTopRight + std::string(kLineEnd);
@@ -259,7 +267,7 @@ void WriteBoxBottom(ReportTexts& reports) {
 }
 
 std::string_view ReportTitle(const Configuration& config) {
-  return BsoOnly(config) ? kBsoReportTitle : kDbridgeReportTitle;
+  return BsoOnly(config) ? kBsoReportTitle : kReportTitle;
 }
 
 ReportTexts BuildReports(const std::vector<QueueRow>& rows, const NodeAddress& own_address,
@@ -271,14 +279,10 @@ ReportTexts BuildReports(const std::vector<QueueRow>& rows, const NodeAddress& o
   WriteSystemLine(reports.Plain, own, clock, false);
   WriteSystemLine(reports.Ansi, own, clock, true);
   WriteHeading(reports);
-  Totals totals;
-  for (const QueueRow& row : rows) {
-    WriteRow(reports, row);
-    CountRow(row, totals);
-  }
+  for (const QueueRow& row : rows) WriteRow(reports, row);
   if (rows.empty()) WriteEmptyTable(reports);
   WriteBoxTop(reports);
-  WriteTotals(reports, rows.size(), totals);
+  WriteTotals(reports, rows.size(), SumRows(rows));
   WriteBoxBottom(reports);
   WritePausePrompt(reports);
   return reports;

@@ -2,6 +2,8 @@
 // with ANSI colours), one row per destination of the queue table.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,20 +22,38 @@ struct ReportTexts {
   std::string Ansi;
 };
 
-void WriteBoxTop(ReportTexts& reports);
-void WriteBoxBottom(ReportTexts& reports);
 // The bulletins' title: the D'Bridge outbound's, or with only BSO bases configured the
-// BinkleyTerm-style outbound's.
-inline constexpr std::string_view kDbridgeReportTitle =
-    "Tolvane -  D'Bridge Outbound Queue Display v1.00";
+// BinkleyTerm-style outbound's (ReportTitle).
+inline constexpr std::string_view kReportTitle = "Tolvane -  D'Bridge Outbound Queue Display v1.00";
 inline constexpr std::string_view kBsoReportTitle =
     "Tolvane -  BinkleyTerm-style Outbound Queue Display v1.00";
 [[nodiscard]] std::string_view ReportTitle(const Configuration& config);
+inline constexpr std::string_view kNoQueueEntries = "No Outbound Queue Entries Found";
 
+// One row's six columns as the bulletins write them, blanks included: the address, the
+// netmail and the Xmail flags, A/F, the size and the latest entry's date.
+using ReportColumns = std::array<std::string, 6>;
+[[nodiscard]] ReportColumns RowColumns(const QueueRow& row);
+[[nodiscard]] ReportColumns RowColumns(const QueueEntry& entry);
+
+// The totals line's counts of the cells that show a letter and the sum of the sizes,
+// capped as the rows are. Wide enough for any number of rows; a D'Bridge queue alone
+// never leaves the ranges of the 16-bit counts and the capped 32-bit total.
+struct ReportTotals {
+  std::int64_t NetmailFlagCount = 0;
+  std::int64_t XmailFlagCount = 0;
+  std::int64_t FlagACount = 0;
+  std::int64_t TotalSize = 0;
+};
+[[nodiscard]] ReportTotals SumRows(const std::vector<QueueRow>& rows);
+[[nodiscard]] ReportTotals SumRows(const QueueTable& queue);
+
+void WriteBoxTop(ReportTexts& reports);
+void WriteBoxBottom(ReportTexts& reports);
 // One line a row, with the clock read once for each file's system line.
 [[nodiscard]] ReportTexts BuildReports(const std::vector<QueueRow>& rows,
                                        const NodeAddress& own_address, Clock& clock,
-                                       std::string_view title = kDbridgeReportTitle);
+                                       std::string_view title = kReportTitle);
 
 // The queue table's entries 1 to EntryCount alone.
 [[nodiscard]] ReportTexts BuildReports(const QueueTable& queue, const NodeAddress& own_address,

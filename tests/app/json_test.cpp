@@ -309,8 +309,8 @@ TEST_F(JsonTest, AnOutputOptionGivenTwiceIsRefused) {
   const ChildResult result = testing::RunChild(run);
   EXPECT_EQ(result.ExitCode, 64);
   EXPECT_EQ(result.Err,
-            "tolvane: option '--json' is given twice\nUsage: tolvane [--json PATH] [--help] "
-            "[--version]\n");
+            "tolvane: option '--json' is given twice\nUsage: tolvane [--json PATH] [--html PATH] "
+            "[--help] [--version]\n");
   EXPECT_EQ(result.Out, "");
   EXPECT_TRUE(Names(json_dir_).empty());
   EXPECT_TRUE(bbs_.BulletinNames().empty());

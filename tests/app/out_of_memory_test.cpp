@@ -1,12 +1,20 @@
-// Heap exhaustion at any allocation of a run, the very first one included: the run ends
-// with the one notice line and exit code 203, never with the C++ runtime's abort.
+// Heap exhaustion at any allocation of a run, the very first one included, and before the
+// run, while the options are read or answered: the program ends with the one notice line
+// and exit code 203, never with the C++ runtime's abort.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "app/options.h"
 #include "app/run.h"
+#include "support/child_process.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -93,6 +101,69 @@ TEST(OutOfMemoryTest, TheHeapEndingAtAnyAllocationOfARun) {
       EXPECT_EQ(fake.display.is_open, false) << granted;
     }
   }
+}
+
+// The program itself, with memory gone from the moment its main starts (it installs its
+// Ctrl-C handler first): from there on its data may not grow at all (RLIMIT_DATA, set from
+// outside), and malloc keeps no room to spare (top_pad 0).
+testing::ChildResult RunWithoutMemory(const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& directory) {
+  testing::ChildRun run;
+  run.Args = {TOLVANE_BINARY};
+  run.Args.insert(run.Args.end(), arguments.begin(), arguments.end());
+  run.Env = {"GLIBC_TUNABLES=glibc.malloc.top_pad=0", "TERM=dumb"};
+  run.Directory = directory;
+  bool limited = false;
+  testing::ChildResult result = testing::RunChildTraced(run, [&](const testing::SystemCall& call) {
+    if (!limited && call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT) {
+      // One byte: with a limit of 0, mappings may still grow up to the hard limit.
+      const struct rlimit none { 1, 1 };
+      limited = ::prlimit(call.Pid, RLIMIT_DATA, &none, nullptr) == 0;
+    }
+    return 0;
+  });
+  if (!limited) result.Err += "(the memory limit was not set)";
+  return result;
+}
+
+// Options that need memory to be read (an unknown option, a stray argument, a path) or
+// answered (the help text), and a run: whatever the point memory runs out at, the program
+// ends with the notice and 203, or does what it was asked.
+TEST(OutOfMemoryTest, BeforeTheRunTheProgramEndsWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not run out of memory as the C library's does";
+#endif
+  TOLVANE_SKIP_WITHOUT_PTRACE();
+  const testing::TemporaryDirectory temp;
+  const std::string long_word(20000, 'x');
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--" + long_word}, {long_word}, {}}) {
+    const testing::ChildResult result = RunWithoutMemory(arguments, temp.Path());
+    const std::string shown = arguments.empty() ? "a run" : arguments[0].substr(0, 10);
+    EXPECT_EQ(result.Signal, 0) << shown;
+    EXPECT_EQ(result.ExitCode, 203) << shown;
+    EXPECT_EQ(result.Out, kNotice) << shown;
+    EXPECT_EQ(result.Err, "") << shown;
+  }
+  // The help with a path of growing length before it, which takes the room that is left:
+  // first both fit, then the help text no longer does, then the path itself does not.
+  std::size_t answered = 0;
+  std::size_t ended = 0;
+  for (std::size_t length = 0; length <= 8192; length += 128) {
+    const testing::ChildResult result =
+        RunWithoutMemory({"--json", "/" + std::string(length, 'x'), "--help"}, temp.Path());
+    EXPECT_EQ(result.Signal, 0) << length;
+    EXPECT_EQ(result.Err, "") << length;
+    if (result.ExitCode == 0 && result.Out == HelpText()) {
+      ++answered;
+    } else {
+      EXPECT_EQ(result.ExitCode, 203) << length;
+      EXPECT_EQ(result.Out, kNotice) << length;
+      ++ended;
+    }
+  }
+  EXPECT_GT(answered, 0U);
+  EXPECT_GT(ended, 0U);
 }
 
 }  // namespace

@@ -231,6 +231,21 @@ TEST_F(TerminalModeTest, CtrlCEndsTheRunWith255AndGivesTheTerminalBack) {
   EXPECT_TRUE(Contains(end.Lines, "^C"));
 }
 
+// A configuration with no line end and no end (/dev/zero) is read until Ctrl-C.
+TEST_F(TerminalModeTest, CtrlCEndsTheReadingOfAConfigurationThatNeverEnds) {
+  pane_->RunProgram("TOL=/dev/zero", pane_->Dir().string());
+  ASSERT_TRUE(pane_
+                  ->WaitFor([](const PaneView& v) {
+                    return Contains(v.Lines, " Reading Configuration File : /dev/zero");
+                  })
+                  .AlternateScreen);
+  pane_->SendKeys("C-c");
+  const PaneView end = pane_->WaitForEnd();
+  ExpectRestored(end, "exit=255 echo");
+  EXPECT_TRUE(Contains(end.Lines, " Reading Configuration File : /dev/zero"));
+  EXPECT_TRUE(Contains(end.Lines, "^C"));
+}
+
 // Ctrl-C sent at moments spread over a run, from its start to its end. Whenever it comes,
 // the terminal is given back, and the bulletins are the previous ones or the new ones.
 TEST_F(TerminalModeTest, CtrlCAtAnyMomentGivesTheTerminalBackAndLeavesWholeBulletins) {

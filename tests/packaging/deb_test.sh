@@ -45,7 +45,7 @@ fi
 # shared libraries' packages when it is linked with them.
 dpkg-deb -x "$deb" "$work/root"
 depends=$(dpkg-deb -f "$deb" Depends)
-if file -L "$work/root/usr/bin/tolvane" | grep -q 'static'; then
+if [[ $(file -L "$work/root/usr/bin/tolvane") == *static* ]]; then
   [ -z "$depends" ] || fail "the static program's package depends on: $depends"
 else
   [[ $depends == *libc6* ]] || fail "the dynamically linked program's package depends on: '$depends'"
@@ -70,7 +70,9 @@ cmp -s "$work/root/usr/share/lintian/overrides/tolvane" "$source_dir/packaging/l
   fail "the package's lintian overrides are not packaging/lintian-overrides"
 
 lintian_output=$(lintian "$deb" 2>&1 | grep -v 'running with root privileges')
-if printf '%s\n' "$lintian_output" | grep -q '^E: '; then
+# A here-string: grep -q stops at the first match, and a writer piped into it could die
+# of SIGPIPE and, under pipefail, turn the match into a miss.
+if grep -q '^E: ' <<<"$lintian_output"; then
   fail "lintian reports errors:
 $lintian_output"
 fi

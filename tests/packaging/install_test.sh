@@ -56,12 +56,14 @@ if [ $run_status -ne 2 ] || [[ $run_output != *"Problem Locating/Using Config Fi
   fail "the installed program, run without a configuration file, ended with $run_status: $run_output"
 fi
 
-# Compressed as gzip -9n does: the same bytes again from the same text.
+# Compressed as gzip -9n does: the same bytes again from the same text. (cmp stops at the
+# first difference; the decompressor is not in a pipeline, so that its SIGPIPE then cannot
+# count under pipefail.)
 check_gzip() {
   local installed=$1 source=$2
-  if ! zcat "$installed" | cmp -s - "$source"; then
+  if ! cmp -s <(zcat "$installed") "$source"; then
     fail "$installed does not hold $source"
-  elif ! gzip -9nc "$source" | cmp -s - "$installed"; then
+  elif ! cmp -s <(gzip -9nc "$source") "$installed"; then
     fail "$installed is not compressed by gzip -9n"
   fi
 }
@@ -77,7 +79,7 @@ done
 # The copyright file in Debian's format carries LICENSE: its holder, and its notice with
 # the format's indentation taken off.
 copyright=$stage/$doc/copyright
-head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+[ "$(head -n 1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
   fail "the copyright file does not name Debian's format"
 holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
 grep -qx "Copyright: $holder" "$copyright" || fail "the copyright file does not name \"$holder\""

@@ -36,7 +36,10 @@ rm -f "${TMPDIR:-/tmp}/man_page_test.$$"
 [ $status -eq 0 ] || fail "man -l ended with exit status $status"
 [ -z "$warnings" ] || fail "man -l warned: $warnings"
 plain=$(printf '%s\n' "$rendered" | sed 's/.\x08//g')
-printf '%s\n' "$plain" | grep -q '^NAME' || fail "man -l shows no NAME section"
+# Texts are searched as here-strings, never piped into grep -q: grep stops at the first
+# match, and under pipefail the writer that it leaves behind (killed by SIGPIPE) would
+# fail the check.
+grep -q '^NAME' <<<"$plain" || fail "man -l shows no NAME section"
 
 # The lines of one section of the page as man shows it.
 section() { printf '%s\n' "$plain" | sed -n "/^$1\$/,/^[A-Z][A-Z ]*\$/p"; }
@@ -51,20 +54,20 @@ while read -r cell; do
   # Cells of numbers only; "the DOS error number" is a row of its own.
   [[ $cell =~ ^[0-9]+(,\ [0-9]+)*$ ]] || continue
   for code in ${cell//,/ }; do
-    printf '%s\n' "$exit_section" | grep -qE "^ {5}([0-9]+, )*$code(,|\$| )" ||
+    grep -qE "^ {5}([0-9]+, )*$code(,|\$| )" <<<"$exit_section" ||
       fail "exit status $code of the README is not in EXIT STATUS"
   done
 done < <(readme_column 'exit code')
-printf '%s\n' "$exit_section" | grep -qE '^ {5}64( |$)' || fail "exit status 64 is not in EXIT STATUS"
+grep -qE '^ {5}64( |$)' <<<"$exit_section" || fail "exit status 64 is not in EXIT STATUS"
 
 environment_section=$(section 'ENVIRONMENT')
 for variable in $(readme_column 'variable' | grep -o '[A-Z_]\+[A-Z]' | sort -u) NO_COLOR; do
-  printf '%s\n' "$environment_section" | grep -qw -- "$variable" ||
+  grep -qw -- "$variable" <<<"$environment_section" ||
     fail "environment variable $variable is not in ENVIRONMENT"
 done
 
 for keyword in $(readme_column 'keyword' | grep -o '[A-Z]\{4,\}' | sort -u); do
-  printf '%s\n' "$plain" | grep -qE "^ {5}([A-Z]+, )*$keyword(,|\$| )" ||
+  grep -qE "^ {5}([A-Z]+, )*$keyword(,|\$| )" <<<"$plain" ||
     fail "configuration keyword $keyword is not described"
 done
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/posix_host_fs.h"
+#include "platform/signals.h"
 #include "support/child_process.h"
 
 namespace tolvane {
@@ -92,26 +93,24 @@ TEST_F(TemporaryFilesTest, TheHostRecordsTheFilesItCreatesUntilRenamedOrRemoved)
   EXPECT_FALSE(fs::exists(left));
 }
 
-extern "C" void RemoveAndEnd(int signal) {
-  RemoveTemporaryFiles();
-  ::_exit(128 + signal);
-}
-
-TEST_F(TemporaryFilesTest, ASignalHandlerRemovesThem) {
+// The program's own handlers, in a child that makes a temporary file and gets SIGTERM: the
+// file is removed, and the child ends by the signal itself, as its parent's waitpid tells
+// (an exit with 128 + the number would look the same to a shell).
+TEST_F(TemporaryFilesTest, TheProgramsSignalHandlerRemovesThem) {
   const std::string path = (temp_.Path() / ".bulletin.1.tmp").string();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    InstallSignalHandlers();
     PosixHostFs host;
     std::unique_ptr<HostWriter> writer;
     if (host.CreateNew(path, &writer) != 0 || writer->Write("half a bull") != 0) ::_exit(1);
-    (void)std::signal(SIGTERM, RemoveAndEnd);
     (void)std::raise(SIGTERM);
     ::_exit(2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_FALSE(fs::exists(path));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -25,6 +26,10 @@ TEST(Cp437Test, HostTextsInUtf8ShowTheirCharacters) {
            Case{"/srv/\xC3\x89T\xC3\xA9/\xE2\x82\xAC.CFG", "/srv/\x90T\x82/?.CFG"},  // no euro
            Case{"\xE2\x95\x90\xC2\xA0\xE2\x98\xBA\xE2\x8C\x82", "\xCD\xFF\x01\x7F"},
            Case{"\xF0\x9F\x98\x80x", "?x"},  // one "?" a character, beyond 16 bits too
+           // The edges of the valid forms: the least of each length, the last before and
+           // the first after the surrogates, the greatest code point.
+           Case{"\xC2\x80|\xE0\xA0\x80|\xF0\x90\x80\x80", "?|?|?"},
+           Case{"\xED\x9F\xBF|\xEE\x80\x80|\xF4\x8F\xBF\xBF", "?|?|?"},
            Case{"C:\\DB\\OUT\\", "C:\\DB\\OUT\\"},
            Case{"tab\tdel\x7F", "tab\tdel\x7F"},  // control bytes stay, to show as glyphs
            Case{"", ""},
@@ -33,20 +38,57 @@ TEST(Cp437Test, HostTextsInUtf8ShowTheirCharacters) {
   }
 }
 
+// Every way a text can fail to be UTF-8 keeps the whole text as its bytes, each shown as
+// its code page 437 glyph.
 TEST(Cp437Test, HostTextsThatAreNoUtf8StayAsTheirBytes) {
-  for (const std::string_view host : {
-           std::string_view("caf\xE9.cfg"),           // Latin-1
-           std::string_view("C:\\\x90T\x82"),         // code page 437 itself
-           std::string_view("\xC3\xA9 \xE9"),         // one bad byte spoils the whole text
-           std::string_view("\xC0\xAF"),              // an overlong "/"
-           std::string_view("\xE0\x80\xAF"),          // and another
-           std::string_view("\xED\xA0\x80"),          // a surrogate
-           std::string_view("\xF4\x90\x80\x80"),      // beyond U+10FFFF
-           std::string_view("\xE2\x82"),              // cut short
-           std::string_view("\xA9"),                  // a stray continuation byte
-           std::string_view("\xF8\x88\x80\x80\x80"),  // no such lead byte
-       }) {
-    EXPECT_EQ(HostTextToCp437(host), host) << host;
+  std::vector<std::string> hosts = {
+      "caf\xE9.cfg",    // Latin-1
+      "C:\\\x90T\x82",  // code page 437 itself
+      "\xC3\xA9 \xE9",  // one bad byte spoils the whole text
+      // Overlong forms, each length: "/" and NUL in two bytes, the greatest overlong three
+      // and four.
+      "\xC0\xAF",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x80\xAF",
+      "\xE0\x9F\xBF",
+      "\xF0\x80\x80\xAF",
+      "\xF0\x8F\xBF\xBF",
+      // Surrogates, the first and the last.
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",
+      "a\xED\xB2\x80"
+      "b",
+      // Cut short: at the end, and before another character.
+      "\xC3",
+      "\xE2\x82",
+      "\xF0\x9F\x98",
+      "\xE2\x82x",
+      "\xF0\x9F\x98/",
+      "\xC3\xC3\xA9",
+      // Five and six bytes, as UTF-8 once had them.
+      "\xF8\x88\x80\x80\x80",
+      "\xFC\x84\x80\x80\x80\x80",
+      "\xFB\xBF\xBF\xBF\xBF",
+      // Beyond U+10FFFF in four bytes.
+      "\xF4\x90\x80\x80",
+      "\xF7\xBF\xBF\xBF",
+      // Continuation bytes with no lead: alone, the first and the last, after a whole
+      // character.
+      "\xA9",
+      "\x80",
+      "\xBF",
+      "\xC3\xA9\xA9",
+      "x\x80\x80",
+  };
+  // Bytes that start no form at all: alone, between letters, and with continuation bytes
+  // after them.
+  for (int byte = 0xF5; byte <= 0xFF; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    hosts.insert(hosts.end(), {one, "x" + one + "y", one + "\x80\x80\x80"});
+  }
+  for (const std::string& host : hosts) {
+    EXPECT_EQ(HostTextToCp437(host), host) << ::testing::PrintToString(host);
   }
 }
 

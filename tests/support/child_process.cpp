@@ -147,6 +147,7 @@ int Trace(pid_t pid, const SystemCallHook& hook) {
     SystemCall call;
     if (stop == (SIGTRAP | 0x80)) {
       if (started && EntryOf(pid, &call)) {
+        call.Pid = pid;
         call.Index = index++;
         if (const int signal = hook(call); signal != 0) ::kill(pid, signal);
       }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,6 +68,17 @@ std::string TraceeText(pid_t pid, std::uint64_t address);
 
 // False where the tests may not trace their children (ptrace is not permitted).
 bool TracingAvailable();
+// In a test that needs ptrace: skips it where ptrace is not permitted, saying so, but fails
+// it in CI (CI set), which must run every test.
+#define TOLVANE_SKIP_WITHOUT_PTRACE()                                                     \
+  do {                                                                                    \
+    if (!::tolvane::testing::TracingAvailable()) {                                        \
+      const char* tolvane_ci = std::getenv("CI");                                         \
+      if (tolvane_ci != nullptr && *tolvane_ci != '\0') FAIL() << "CI cannot use ptrace"; \
+      GTEST_SKIP() << "ptrace is not permitted here";                                     \
+    }                                                                                     \
+  } while (false)
+
 // RunChild with the program traced (never under TOLVANE_TEST_WRAPPER, and without the
 // leak checker, which needs ptrace itself).
 ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook);
