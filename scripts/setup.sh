@@ -99,3 +99,16 @@ if ! "${apt[@]}" update -qq || ! "${apt[@]}" install -y --no-install-recommends 
   echo "    apt-get update && $install_line" >&2
   exit 1
 fi
+
+# Debian's binkd package starts and enables its own mailer daemon. The tests start binkd
+# themselves and need no daemon: one that this script brought in is stopped and left
+# disabled, so installing the test tools starts no FidoNet service on the machine.
+if [[ " ${missing[*]} " == *" binkd "* ]]; then
+  if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+    "${as_root[@]}" systemctl disable --now binkd.service >/dev/null 2>&1 || true
+  elif command -v update-rc.d >/dev/null; then
+    "${as_root[@]}" invoke-rc.d binkd stop >/dev/null 2>&1 || true
+    "${as_root[@]}" update-rc.d binkd disable >/dev/null 2>&1 || true
+  fi
+  echo "setup: binkd's own daemon is left stopped and disabled (the tests start their own)"
+fi
