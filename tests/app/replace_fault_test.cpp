@@ -631,14 +631,13 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsRemovesTheTemporaryFiles_NeedsPtr
   ChildRun command = bbs_.Command();
   command.Args.insert(command.Args.end(), {"--json", "-"});
   int renames = 0;
-  const ChildResult failed =
-      testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
-        if (call.Number == SYS_rename && ++renames == 2) {
-          fs::remove(ansi);
-          fs::create_directories(ansi / "in-the-way");
-        }
-        return 0;
-      });
+  const ChildResult failed = testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
+    if (call.Number == SYS_rename && ++renames == 2) {
+      fs::remove(ansi);
+      fs::create_directories(ansi / "in-the-way");
+    }
+    return 0;
+  });
   EXPECT_EQ(failed.ExitCode, 5);
   EXPECT_EQ(failed.Out, "");
   EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
