@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Configuration config;
   try {
     ReadConfiguration(config, console, host);
-    if (config.XmailDir.Empty() || config.NetmailDir.Empty()) std::abort();
+    // Both D'Bridge folders, or none of them and a BSO base with a folder of its own.
+    const bool dbridge = !config.XmailDir.Empty() && !config.NetmailDir.Empty();
+    if (!dbridge && !BsoOnly(config)) std::abort();
+    for (const BsoBase& base : config.Bso) {
+      if (base.Directory.Empty()) std::abort();
+    }
   } catch (const RunEnd& end) {
     if (end.ExitCode != 1) std::abort();  // the file opens, so only its own errors remain
   }
