@@ -50,7 +50,7 @@ std::string OutputBytes(const RunState& run, const std::vector<QueueRow>& rows,
     case OutputRequest::Format::kJson:
       return QueueJson(rows, run.Files, bso, run.Config.OwnAddress, now);
     case OutputRequest::Format::kHtml:
-      return QueueHtml(run.Queue, run.Files, run.Config.OwnAddress, now);
+      return QueueHtml(rows, run.Files, bso, run.Config.OwnAddress, now, ReportTitle(run.Config));
   }
   return {};
 }

@@ -50,11 +50,6 @@ const char* ReasonName(BsoSkipReason reason) {
   return kNames.at(static_cast<std::size_t>(reason));
 }
 
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 Json Outbounds(const QueueRow& row) {
   Json outbounds = Json::array();
   if (row.Dbridge) outbounds.push_back("dbridge");
@@ -100,6 +95,11 @@ Json NotQueuedArray(const BsoDetails& details) {
 }
 
 }  // namespace
+
+std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
 std::string HostTextToUtf8(std::string_view text) {
   return IsValidUtf8(text) ? std::string(text) : Cp437ToUtf8(text);

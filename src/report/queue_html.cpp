@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/version.h"
+#include "report/bso_json.h"
 #include "report/date_text.h"
 #include "report/queue_json.h"
 #include "report/write_reports.h"
@@ -100,26 +102,60 @@ std::string IsoText(const HostTime& t) {
   return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 
-// What the listing knows of one destination.
-struct Destination {
-  int FileCount = 0;
-  std::int64_t Size = 0;
-  const QueuedFile* Oldest = nullptr;
+// What the page shows of one row beyond the bulletin's columns.
+struct RowDetails {
+  std::uint64_t FileCount = 0;
+  std::int64_t Size = 0;  // the true sum, never capped
+  std::optional<HostTime> Oldest;
+  std::string OldestName;  // UTF-8
+  std::optional<DestinationState> State;
 };
 
-Destination FilesFor(const NodeAddress& address, const QueueFiles& files) {
-  Destination found;
+void TakeOldest(RowDetails& details, const HostTime& time, std::string name) {
+  if (details.Oldest && details.Oldest->Seconds <= time.Seconds) return;
+  details.Oldest = time;
+  details.OldestName = std::move(name);
+}
+
+// The D'Bridge files listed for `address`.
+RowDetails DbridgeDetails(const NodeAddress& address, const QueueFiles& files) {
+  RowDetails found;
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
   for (std::size_t i = 0; i < count && i < files.Files.size(); ++i) {
     const QueuedFile& file = files.Files.at(i);
     if (file.Address != address) continue;
     ++found.FileCount;
     found.Size += file.Size;
-    if (found.Oldest == nullptr || file.Modified.Seconds < found.Oldest->Modified.Seconds) {
-      found.Oldest = &file;
-    }
+    TakeOldest(found, file.Modified, Cp437ToUtf8(file.NameView()));
   }
   return found;
+}
+
+DestinationState PageState(const BsoState& state) {
+  DestinationState shown;
+  if (state.Busy) shown.BusySince = state.BusySince;
+  if (state.Calling) shown.CallingSince = state.CallingSince;
+  shown.Held = state.Held;
+  shown.HoldUntil = state.HoldUntil;
+  if (state.HasTries && state.Tries.Valid) shown.FailedTries = state.Tries.Failed;
+  return shown;
+}
+
+// The oldest of a BSO destination's items is named by its file name; the oldest time may
+// also be a flow file's that could not be read, which has no item.
+void AddBsoDetails(RowDetails& row, const BsoDestination& destination, const BsoDetails* details) {
+  row.FileCount += destination.Files;
+  row.Size += destination.Size;
+  if (details == nullptr) return;
+  row.State = PageState(details->State);
+  if (!details->Dated) return;
+  std::string name;
+  for (const BsoItem& item : details->Items) {
+    if (item.Modified.Seconds != details->Oldest.Seconds) continue;
+    name = HostTextToUtf8(BaseName(item.Path));
+    break;
+  }
+  TakeOldest(row, details->Oldest, std::move(name));
 }
 
 // A time the host could turn into a date of four digits; for any other no date and no
@@ -130,12 +166,13 @@ bool Dated(const HostTime& t) {
 }
 
 // The four cells beyond the bulletin's columns.
-std::array<std::string, 4> ExtraCells(const Destination& d, const LocalDateTime& generated) {
-  if (d.Oldest == nullptr) return {"0", "", "", ""};
-  const HostTime& since = d.Oldest->Modified;
-  const std::string name = HtmlEscaped(Cp437ToUtf8(d.Oldest->NameView()));
-  if (!Dated(since)) return {std::to_string(d.FileCount), name, "no date", "unknown"};
-  return {std::to_string(d.FileCount), name, TimeElement(IsoText(since), HostDateTimeText(since)),
+std::array<std::string, 4> ExtraCells(const RowDetails& d, const LocalDateTime& generated) {
+  const std::string count = std::to_string(d.FileCount);
+  if (!d.Oldest) return {count, "", "", ""};
+  const HostTime& since = *d.Oldest;
+  const std::string name = HtmlEscaped(d.OldestName);
+  if (!Dated(since)) return {count, name, "no date", "unknown"};
+  return {count, name, TimeElement(IsoText(since), HostDateTimeText(since)),
           HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
 }
 
@@ -148,16 +185,6 @@ std::string TableRow(const std::vector<std::string>& cells) {
   return row + "</tr>\n";
 }
 
-std::vector<std::string> RowCells(const QueueEntry& entry, const QueueFiles& files,
-                                  const LocalDateTime& generated) {
-  std::vector<std::string> cells;
-  for (const std::string& column : RowColumns(entry)) cells.push_back(HtmlEscaped(Trimmed(column)));
-  for (std::string& cell : ExtraCells(FilesFor(entry.Address, files), generated)) {
-    cells.push_back(std::move(cell));
-  }
-  return cells;
-}
-
 std::string HeadingRow(std::size_t columns) {
   std::string row = "<tr>";
   for (std::size_t i = 0; i < columns; ++i) {
@@ -167,47 +194,72 @@ std::string HeadingRow(std::size_t columns) {
   return row + "</tr>\n";
 }
 
-std::string Body(const QueueTable& queue, const QueueFiles& files, const LocalDateTime& generated,
-                 std::span<const DestinationState> states) {
-  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
+// The rows of a page and what it shows of each beyond the bulletin.
+struct PageRows {
+  std::vector<QueueRow> Rows;
+  std::vector<RowDetails> Details;  // one for each row
+  bool WithStates = false;          // the State column is shown
+
+  [[nodiscard]] std::size_t Columns() const {
+    return WithStates ? kColumns.size() : kColumns.size() - 1;
+  }
+};
+
+std::string Body(const PageRows& page, const LocalDateTime& generated) {
   std::string rows;
-  for (std::size_t i = 0; i < count && i < queue.Slots.size(); ++i) {
-    std::vector<std::string> cells = RowCells(queue.Slots.at(i), files, generated);
-    if (!states.empty()) {
-      cells.push_back(i < states.size() ? HtmlEscaped(StateText(states[i], generated)) : "");
+  for (std::size_t i = 0; i < page.Rows.size(); ++i) {
+    std::vector<std::string> cells;
+    for (const std::string& column : RowColumns(page.Rows[i])) {
+      cells.push_back(HtmlEscaped(Trimmed(column)));
+    }
+    const RowDetails& details = page.Details.at(i);
+    for (std::string& cell : ExtraCells(details, generated)) cells.push_back(std::move(cell));
+    if (page.WithStates) {
+      cells.push_back(details.State ? HtmlEscaped(StateText(*details.State, generated)) : "");
     }
     rows += TableRow(cells);
   }
-  if (count == 0) {
-    const std::size_t columns = states.empty() ? kColumns.size() - 1 : kColumns.size();
-    rows = "<tr><td colspan=\"" + std::to_string(columns) + R"(" class="empty">)" +
+  if (page.Rows.empty()) {
+    rows = "<tr><td colspan=\"" + std::to_string(page.Columns()) + R"(" class="empty">)" +
            HtmlEscaped(kNoQueueEntries) + "</td></tr>\n";
   }
   return rows;
 }
 
+struct FileSum {
+  std::uint64_t Count = 0;
+  std::int64_t Size = 0;
+};
+
+FileSum SumFiles(const PageRows& page) {
+  FileSum sum;
+  for (const RowDetails& details : page.Details) {
+    sum.Count += details.FileCount;
+    sum.Size += details.Size;
+  }
+  return sum;
+}
+
 // The bulletin's totals line under its columns, and the number of files.
-std::string TotalsRow(const QueueTable& queue, const QueueFiles& files, std::size_t columns) {
-  const ReportTotals totals = SumRows(queue);
-  std::vector<std::string> cells = {"Total Entries : " + std::to_string(queue.EntryCount),
+std::string TotalsRow(const PageRows& page) {
+  const ReportTotals totals = SumRows(page.Rows);
+  std::vector<std::string> cells = {"Total Entries : " + std::to_string(page.Rows.size()),
                                     std::to_string(totals.NetmailFlagCount),
                                     std::to_string(totals.XmailFlagCount),
                                     std::to_string(totals.FlagACount),
                                     std::to_string(totals.TotalSize),
                                     "",
-                                    std::to_string(files.Count)};
-  cells.resize(columns);
+                                    std::to_string(SumFiles(page).Count)};
+  cells.resize(page.Columns());
   return TableRow(cells);
 }
 
 // The true sum of the files' sizes: the table's are capped as the bulletin's are.
-std::string TrueSizeLine(const QueueFiles& files) {
-  std::int64_t size = 0;
-  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
-  for (std::size_t i = 0; i < count && i < files.Files.size(); ++i) size += files.Files.at(i).Size;
-  return "<p class=\"sum\">In all " + std::to_string(files.Count) +
-         (files.Count == 1 ? " file of " : " files of ") + std::to_string(size) +
-         (size == 1 ? " byte" : " bytes") + ".</p>\n";
+std::string TrueSizeLine(const PageRows& page) {
+  const FileSum sum = SumFiles(page);
+  return "<p class=\"sum\">In all " + std::to_string(sum.Count) +
+         (sum.Count == 1 ? " file of " : " files of ") + std::to_string(sum.Size) +
+         (sum.Size == 1 ? " byte" : " bytes") + ".</p>\n";
 }
 
 std::string Head(const std::string& own) {
@@ -230,6 +282,18 @@ std::string SystemLine(const std::string& own, const LocalDateTime& generated) {
 std::string AddressText(const NodeAddress& a) {
   return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) + "." +
          std::to_string(a.Point);
+}
+
+std::string Page(const PageRows& page, const NodeAddress& own_address,
+                 const LocalDateTime& generated, std::string_view title) {
+  const std::string own = AddressText(own_address);
+  return Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(title) + "</span></h1>\n" +
+         SystemLine(own, generated) +
+         "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
+         "<table>\n<caption id=\"queue\">Mail and files waiting at " +
+         own + ", by destination</caption>\n<thead>\n" + HeadingRow(page.Columns()) +
+         "</thead>\n<tbody>\n" + Body(page, generated) + "</tbody>\n<tfoot>\n" + TotalsRow(page) +
+         "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(page) + "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace
@@ -297,16 +361,26 @@ std::string WaitingText(std::int64_t seconds) {
 std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
                       const NodeAddress& own_address, const LocalDateTime& generated,
                       std::span<const DestinationState> states) {
-  const std::string own = AddressText(own_address);
-  const std::size_t columns = states.empty() ? kColumns.size() - 1 : kColumns.size();
-  return Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(kReportTitle) + "</span></h1>\n" +
-         SystemLine(own, generated) +
-         "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
-         "<table>\n<caption id=\"queue\">Mail and files waiting at " +
-         own + ", by destination</caption>\n<thead>\n" + HeadingRow(columns) +
-         "</thead>\n<tbody>\n" + Body(queue, files, generated, states) + "</tbody>\n<tfoot>\n" +
-         TotalsRow(queue, files, columns) + "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(files) +
-         "</main>\n</body>\n</html>\n";
+  PageRows page{BuildQueueRows(queue, BsoQueue{}), {}, !states.empty()};
+  for (std::size_t i = 0; i < page.Rows.size(); ++i) {
+    page.Details.push_back(DbridgeDetails(page.Rows[i].Address, files));
+    if (i < states.size()) page.Details.back().State = states[i];
+  }
+  return Page(page, own_address, generated, kReportTitle);
+}
+
+std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
+                      const BsoQueue* bso, const NodeAddress& own_address,
+                      const LocalDateTime& generated, std::string_view title) {
+  PageRows page{rows, {}, bso != nullptr};
+  for (const QueueRow& row : rows) {
+    RowDetails details = row.Dbridge ? DbridgeDetails(row.Address, files) : RowDetails{};
+    if (const BsoDestination* destination = BsoDestinationOf(bso, row)) {
+      AddBsoDetails(details, *destination, BsoDetailsOf(bso, destination));
+    }
+    page.Details.push_back(std::move(details));
+  }
+  return Page(page, own_address, generated, title);
 }
 
 }  // namespace tolvane

@@ -10,9 +10,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/configuration.h"
+#include "outbound/bso_queue.h"
 #include "outbound/queue_files.h"
+#include "outbound/queue_rows.h"
 #include "outbound/queue_table.h"
 #include "platform/clock.h"
 
@@ -58,6 +61,13 @@ struct DestinationState {
 [[nodiscard]] std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
                                     const NodeAddress& own_address, const LocalDateTime& generated,
                                     std::span<const DestinationState> states = {});
+
+// `rows` as the bulletins show them under `title`; `bso` the BinkleyTerm-style outbound
+// with its details when BSO bases are configured: its files join each row's, and the
+// table has a State column from its control files. Else none: the page is the one above.
+[[nodiscard]] std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
+                                    const BsoQueue* bso, const NodeAddress& own_address,
+                                    const LocalDateTime& generated, std::string_view title);
 
 // How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",
 // "3 days" (whole units, the largest that fits).

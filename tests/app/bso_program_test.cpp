@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/browser/page_checks.h"
+#include "support/browser/queue_view.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
 
@@ -258,7 +260,7 @@ TEST_F(BsoProgramTest, FifosAreNeverOpened) {
 // is open. Between two blocks of a read, lines in both blocks change: each counts as it
 // was when its block was read.
 TEST_F(BsoProgramTest, ALineRewrittenWhileTheFlowFileIsReadCountsAsRead) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const fs::path first = Put(drive_ / "FILES" / "first.zip", std::string(10, 'a'));
   const fs::path second = Put(drive_ / "FILES" / "second.zip", std::string(20, 'b'));
   const std::string head = first.string() + "\n";
@@ -347,6 +349,43 @@ TEST_F(BsoProgramTest, AFlowFileOrFolderThatCannotBeReadIsAWarning) {
                             flow.string() + " : File Access Denied\n");
   EXPECT_EQ(Rows(Plain()).size(), 2U);
   EXPECT_EQ(Rows(Plain()).at(0).substr(0, 46), "  2:250/100.0           - - - -   H - - -   - ");
+}
+
+// The page: the bulletin's table, each destination's files and oldest one from both
+// outbounds, what the control files say, and a name from a flow file shown as text.
+TEST_F(BsoProgramTest, ThePageShowsBothOutboundsFilesAndWhatTheControlFilesSay) {
+  Configure(std::string(kDbridge) + "BSO C:\\FTN\\OUTB\r\nOUTDIR C:\\BBS\r\n");
+  Put(drive_ / "DB" / "OUT" / "H-00206Y.064", std::string(50, 'x'), kWhen - 86400);  // 2:250/220
+  Put(Outb() / "00fa00dc.cut", std::string(100, 'p'), kWhen + 60);
+  Put(Outb() / "00fa00dc.bsy", "", kWhen + 120);
+  Put(Outb() / "00fa00dc.try", std::string("\x01\x00\x03\x00\x02ok", 7));
+  const std::string hostile = "<script>alert(1)<\\script>&\"'.txt";
+  const fs::path file = Put(drive_ / "FILES" / hostile, std::string(30, 'f'), kWhen - 7200);
+  Put(Outb() / "00fa00dd.hlo", file.string() + "\n");  // 2:250/221
+  Put(Outb() / "00fa00dd.hld", "4102444800\n");        // 2100-01-01 00:00 UTC
+  const fs::path page = temp_.Path() / "queue.html";
+  const ChildResult result = Run({"--html", page.string()});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const std::string html = ReadWholeFile(page);
+  testing::ExpectTheBulletinsTable(html, Plain());
+  const testing::QueueView view = testing::ReadPage(html);
+  ASSERT_EQ(view.Headings.size(), 11U);
+  EXPECT_EQ(view.Headings.back(), "State");
+  ASSERT_EQ(view.Rows.size(), 2U);
+  const std::vector<std::string>& both = view.Rows.at(0);
+  EXPECT_EQ(both.at(0), "2:250/220.0");
+  EXPECT_EQ(both.at(6), "2");
+  EXPECT_EQ(both.at(7), "H-00206Y.064");
+  EXPECT_EQ(both.at(8), "30-Nov-2026 00:00");
+  EXPECT_TRUE(both.at(9).ends_with(" days")) << both.at(9);
+  EXPECT_EQ(both.at(10), "busy since 01-Dec-2026 00:02, 3 failed tries");
+  const std::vector<std::string>& held = view.Rows.at(1);
+  EXPECT_EQ(held.at(6), "1");
+  EXPECT_EQ(held.at(7), hostile);
+  EXPECT_EQ(held.at(10), "on hold until 01-Jan-2100 00:00");
+  EXPECT_EQ(view.Totals.at(6), "3");
+  EXPECT_NE(html.find("In all 3 files of 180 bytes."), std::string::npos);
+  testing::ExpectBrowserAndCheckerAgree(page);
 }
 
 TEST_F(BsoProgramTest, TheJsonOfABsoRunMeetsItsSchema) {

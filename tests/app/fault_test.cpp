@@ -255,7 +255,7 @@ TEST_F(FaultTest, ATemporaryFileThatAnotherRunIsWritingIsLeftAlone) {
 }
 
 TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   LearnNewBulletins();
   std::set<std::pair<bool, bool>> seen;    // which of the two were new
   std::optional<std::size_t> both_staged;  // a kill that left both temporary files
@@ -289,7 +289,7 @@ TEST_F(FaultTest, KilledAtAnySystemCallEachBulletinIsTheOldOrTheNewOne) {
 }
 
 TEST_F(FaultTest, AnEndingSignalWhileTheBulletinsAreWrittenRemovesTheTemporaries) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   LearnNewBulletins();
   const Landmarks marks = TraceWholeRun();
   for (std::size_t at = marks.FirstCreate; at <= marks.FirstRename + 2; ++at) {
@@ -307,7 +307,7 @@ TEST_F(FaultTest, AnEndingSignalWhileTheBulletinsAreWrittenRemovesTheTemporaries
 }
 
 TEST_F(FaultTest, CtrlCAtAnySystemCallBeforeTheBulletinsAreInPlaceEndsTheRun) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   LearnNewBulletins();
   const Landmarks marks = TraceWholeRun();
   // From just after the Ctrl-C handler is installed, every third call, and every call

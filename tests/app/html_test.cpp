@@ -3,7 +3,6 @@
 // by headless Chromium and the HTML checker; and the rules it shares with the JSON.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,8 +10,7 @@
 
 #include "screen/cp437.h"
 #include "support/bbs_system.h"
-#include "support/browser/bounded_run.h"
-#include "support/browser/headless_browser.h"
+#include "support/browser/page_checks.h"
 #include "support/browser/queue_view.h"
 #include "support/child_process.h"
 
@@ -22,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ChildRun;
+using testing::ExpectBrowserAndCheckerAgree;
+using testing::ExpectTheBulletinsTable;
 using testing::QueueView;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
@@ -59,37 +59,6 @@ class HtmlTest : public ::testing::Test {
   fs::path www_;
   fs::path config_;
 };
-
-// The page's view of what the bulletin shows, the report's time left out: the page and
-// the bulletins each read the clock, and a minute may turn between them.
-QueueView WithoutTheTime(QueueView view) {
-  const std::size_t on = view.SystemLine.rfind(" On ");
-  if (on != std::string::npos) view.SystemLine.resize(on);
-  return view;
-}
-
-void ExpectTheBulletinsTable(const std::string& html, const std::string& plain) {
-  EXPECT_EQ(WithoutTheTime(testing::BulletinPart(testing::ReadPage(html))),
-            WithoutTheTime(testing::ReadBulletin(plain)));
-}
-
-// What the browser shows is what the page says, and the checker finds nothing in it.
-void ExpectBrowserAndCheckerAgree(const fs::path& page) {
-  const std::string html = ReadWholeFile(page);
-  if (!testing::ChromiumPath().empty()) {
-    const std::optional<std::string> dom = testing::DumpDom(page);
-    ASSERT_TRUE(dom.has_value());
-    EXPECT_EQ(testing::ReadPage(*dom), testing::ReadPage(html));
-    for (const std::string& element : testing::ElementNames(*dom)) {
-      EXPECT_NE(element, "script");
-    }
-  }
-  if (!testing::FindOnPath("tidy").empty()) {
-    const testing::BoundedResult tidy =
-        testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
-    EXPECT_EQ(tidy.ExitCode, 0) << tidy.Err;
-  }
-}
 
 TEST_F(HtmlTest, TheExampleSystemsPageShowsItsBulletinsTable) {
   QueueTheExampleSystem();

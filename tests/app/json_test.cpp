@@ -368,7 +368,7 @@ TEST_F(JsonTest, AFailedWriteToStandardOutputEndsTheRunWithItsCode) {
   EXPECT_NE(result.Err.find(" IO Error 6 Detected - ABORTING !!!!!\n"), std::string::npos)
       << result.Err;
   ExpectPrevious("closed");
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a full tmpfs as standard output needs root";
+  TOLVANE_SKIP_WITHOUT_ROOT("it mounts a full tmpfs as standard output");
   for (int i = 0; i < 60; ++i) Put("OUT", "N-00Q" + std::to_string(100 + i) + ".001", 10, now_);
   const fs::path small = json_dir_ / "small";
   fs::create_directory(small);
@@ -485,7 +485,7 @@ bool IsCharacterDevice(const char* path, unsigned minor) {
 // As root, who may replace anything: /dev/null as the JSON, and as a bulletin's link,
 // stays the device; /dev/full takes the bulletins and fails the JSON with 101.
 TEST_F(JsonIntoTest, ADeviceStaysADevice_AsRootInAPrivateMountNamespace) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace and mknod";
+  TOLVANE_SKIP_WITHOUT_ROOT("it makes a private mount namespace and a device");
   const PrivateDevices devices;
   ASSERT_EQ(devices.Error(), 0) << std::strerror(devices.Error());
   ChildResult result = Run("/dev/null");

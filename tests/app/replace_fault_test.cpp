@@ -166,7 +166,7 @@ TEST_F(OverlappingRunsTest, ManyRunsAtOnceAllSucceedAndLeaveCompleteBulletins) {
 // Another run may take over a temporary file that looks abandoned at any moment of this
 // run: the one this run is writing is never taken from it.
 TEST_F(OverlappingRunsTest, ATakeOverAtAnySystemCallNeverTakesTheFileThatIsBeingWritten) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   // From the first temporary file on: before it there is nothing to take.
   std::optional<std::size_t> first_create;
   std::size_t calls = 0;
@@ -213,10 +213,6 @@ struct stat StatusOf(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-bool IsRoot() {
-  return ::geteuid() == 0;
 }
 
 class BulletinIdentityTest : public ReplacingBulletinsTest {
@@ -276,7 +272,7 @@ TEST_F(BulletinIdentityTest, TheModeIsKeptWhateverTheUmaskButNeverSetIdOrSticky)
 }
 
 TEST_F(BulletinIdentityTest, RootKeepsTheOwnerAndTheGroup) {
-  if (!IsRoot()) GTEST_SKIP() << "only root may give files away";
+  TOLVANE_SKIP_WITHOUT_ROOT("only root may give files away");
   PutPrevious(Plain(), 0640, 12345, 23456);
   Run();
   const struct stat st = StatusOf(Plain());
@@ -289,7 +285,7 @@ TEST_F(BulletinIdentityTest, RootKeepsTheOwnerAndTheGroup) {
 // A sysop's cron job, run as a member of the BBS's group, keeps the bulletin readable to
 // that group although the file becomes the sysop's.
 TEST_F(BulletinIdentityTest, AUserWhoMayNotGiveFilesAwayKeepsTheGroup) {
-  if (!IsRoot()) GTEST_SKIP() << "the test runs the program as another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("the test runs the program as another user");
   const RunAs sysop = Sysop();
   PutPrevious(Plain(), 0640, 54321, 23456);
   Run(sysop);
@@ -303,7 +299,7 @@ TEST_F(BulletinIdentityTest, AUserWhoMayNotGiveFilesAwayKeepsTheGroup) {
 // A run killed after its temporary file took the mode of a read-only bulletin leaves a
 // file that its user may not open for writing; the next run takes it over all the same.
 TEST_F(BulletinIdentityTest, ALeftoverOfAReadOnlyBulletinIsTakenOver) {
-  if (!IsRoot()) GTEST_SKIP() << "the test runs the program as another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("the test runs the program as another user");
   const RunAs sysop = Sysop();
   PutPrevious(Plain(), 0444, sysop.User, sysop.Group);
   PutPrevious(bbs_.Bulletins() / ".Tolvane.Asc.1.tmp", 0444, sysop.User, sysop.Group);
@@ -329,7 +325,7 @@ TEST_F(BulletinIdentityTest, ALinkedBulletinReplacesItsTargetInTheTargetsFolder)
 // A link that another user planted in a shared sticky folder never makes a run as root
 // write elsewhere: the link itself is replaced.
 TEST_F(BulletinIdentityTest, ALinkOfAnotherUserInASharedStickyFolderIsNotFollowed) {
-  if (!IsRoot()) GTEST_SKIP() << "the test gives a link to another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("the test gives a link to another user");
   const fs::path target = web_ / "passwd";
   testing::WriteWholeFile(target, "root:x:0:0::/root:/bin/sh\n");
   fs::permissions(bbs_.Bulletins(), fs::perms::all | fs::perms::sticky_bit);
@@ -356,7 +352,7 @@ ChildRun AsUser(const ChildRun& run, const RunAs& as, const fs::path& top) {
 // group: one warning line on standard error names the file and who lost it, and the exit
 // code stays 0. Where the group is kept or others may read it, nothing is said.
 TEST_F(BulletinIdentityTest, WhoLosesABulletinIsWarned_AsRootRunningAsAnotherUser) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root: the test runs the program as another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("the test runs the program as another user");
   const RunAs sysop = Sysop();
   const std::string file = Plain().string();
   struct Case {
@@ -391,7 +387,7 @@ TEST_F(BulletinIdentityTest, WhoLosesABulletinIsWarned_AsRootRunningAsAnotherUse
 // link of the user's that leads elsewhere; a link another user planted in a shared
 // sticky folder is not followed.
 TEST_F(BulletinIdentityTest, TheJsonKeepsWhatItIsAsTheBulletinsDo_AsRoot) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give files to other users";
+  TOLVANE_SKIP_WITHOUT_ROOT("it gives files to other users");
   const fs::path json = web_ / "queue.json";
   ChildRun command = bbs_.Command();
   command.Args.insert(command.Args.end(), {"--json", json.string()});
@@ -453,7 +449,7 @@ TEST_F(BulletinIdentityTest, AChainOfFortyLinksIsFollowedAndOneOfFortyOneIsNot) 
 // Each file is on the disk before it is renamed into place, and the JSON is renamed
 // after both bulletins: the system calls of a traced run, the file each one is about.
 TEST_F(ReplacingBulletinsTest, EachFileIsFlushedBeforeItsRenameAndTheJsonComesLast) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const fs::path json = bbs_.Config().parent_path() / "queue.json";
   ChildRun command = bbs_.Command();
   command.Args.insert(command.Args.end(), {"--json", json.string()});
@@ -508,7 +504,7 @@ class LeftoversTest : public ReplacingBulletinsTest {
 // holds; once the held runs are done, nothing is left. Each run is held by the test at
 // its first rename, when its temporary files are written.
 TEST_F(LeftoversTest, KilledRunsLeaveNothingForLongAndFilesInUseAreNeverTaken_NeedsPtrace) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const auto at_first_rename = [](const std::function<void()>& action) {
     return [action, done = false](const testing::SystemCall& call) mutable {
       if (call.Number == SYS_rename && !done) {
@@ -542,7 +538,7 @@ TEST_F(LeftoversTest, KilledRunsLeaveNothingForLongAndFilesInUseAreNeverTaken_Ne
 
 // A leftover that belongs to another user stays: a run removes only its own user's.
 TEST_F(LeftoversTest, AnotherUsersLeftoverStays_AsRoot) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to give a file to another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("it gives a file to another user");
   const fs::path others = bbs_.Bulletins() / ".Tolvane.Asc.f00BAr.tmp";
   const fs::path ours = bbs_.Bulletins() / ".Tolvane.Ans.f00BAr.tmp";
   testing::WriteWholeFile(others, "another user's");
@@ -557,7 +553,7 @@ TEST_F(LeftoversTest, AnotherUsersLeftoverStays_AsRoot) {
 // and more, in a world-writable sticky output folder: a run as root still writes both
 // bulletins, follows none of the links and leaves the planted names alone.
 TEST_F(LeftoversTest, NamesPlantedInASharedStickyFolderCannotStopARun_AsRoot) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to plant names as another user";
+  TOLVANE_SKIP_WITHOUT_ROOT("it plants names as another user");
   fs::permissions(bbs_.Bulletins(), fs::perms::all | fs::perms::sticky_bit);
   const fs::path victim = bbs_.Config().parent_path() / "victim";
   testing::WriteWholeFile(victim, "root's own\n");
@@ -589,9 +585,8 @@ TEST_F(LeftoversTest, NamesPlantedInASharedStickyFolderCannotStopARun_AsRoot) {
 // folder, as the run's user may no longer write it): 5, the plain bulletin new and the
 // ANSI one the previous one, each whole; the next run removes the temporary file left.
 TEST_F(ReplacingBulletinsTest, ARenameThatFailsLeavesEachFileWhole_AsRootNeedsPtrace) {
-  if (!IsRoot() || !testing::TracingAvailable()) {
-    GTEST_SKIP() << "needs root to run it as another user and ptrace to act at its second rename";
-  }
+  TOLVANE_SKIP_WITHOUT_ROOT("it runs the program as another user");
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const RunAs user{12345, 12345, 12345};
   const fs::path top = bbs_.Config().parent_path();
   const fs::path folder = bbs_.Bulletins();
@@ -626,7 +621,7 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsLeavesEachFileWhole_AsRootNeedsPt
 // rename fails as its target has become a directory. The JSON on standard output, which
 // would have followed the bulletins, is not written at all.
 TEST_F(ReplacingBulletinsTest, ARenameThatFailsRemovesTheTemporaryFiles_NeedsPtrace) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "needs ptrace, which is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const fs::path ansi = bbs_.Bulletins() / "Tolvane.Ans";
   ChildRun command = bbs_.Command();
   command.Args.insert(command.Args.end(), {"--json", "-"});

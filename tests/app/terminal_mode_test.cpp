@@ -347,7 +347,8 @@ TEST_F(TerminalModeTest, TheProgressIsOnTheScreenWhileADirectoryIsRead) {
           return Contains(v.Lines, " Scanning Xmail Outbound Directory");
         });
       })) {
-    GTEST_SKIP() << "the program cannot be traced here";
+    TOLVANE_SKIP_WITHOUT_PTRACE();
+    FAIL() << "the program could not be held at its listing";
   }
   ASSERT_TRUE(held.has_value());
   EXPECT_TRUE(held->AlternateScreen);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "support/browser/page_checks.h"
+#include "support/browser/queue_view.h"
 #include "support/bso_tolvane.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
@@ -41,9 +44,10 @@ class BsoDemoTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_EQ(made_.ExitCode, 0) << made_.Err; }
 
-  [[nodiscard]] static ChildResult Run() {
+  [[nodiscard]] static ChildResult Run(const std::vector<std::string>& options = {"--json", "-"}) {
     ChildRun run;
-    run.Args = {TOLVANE_BINARY, "--json", "-"};
+    run.Args = {TOLVANE_BINARY};
+    run.Args.insert(run.Args.end(), options.begin(), options.end());
     run.Env = {"TOL=" + std::string(TOLVANE_SOURCE_DIR) + "/examples/bso-demo/TOLVANE.CFG",
                "TOLVANE_DRIVE_C=" + drive_.string(), "TZ=UTC0", "TERM=dumb"};
     run.Directory = drive_;
@@ -141,6 +145,25 @@ TEST_F(BsoDemoTest, TheJsonShowsTheStateOfItsDestinations) {
   EXPECT_EQ(at("21:1/3")["queue"][0]["kind"], "poll");
   EXPECT_EQ(queue["warnings"], json::array());
   EXPECT_EQ(queue["totals"]["files"], 23);
+}
+
+// The page of a binkd system: the bulletin's table under its title, and in words what the
+// JSON says of the busy, held and tried destinations.
+TEST_F(BsoDemoTest, ThePageShowsTheBulletinsTableAndTheStateOfItsDestinations) {
+  const fs::path page = temp_->Path() / "queue.html";
+  const ChildResult result = Run({"--html", page.string()});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const std::string html = testing::ReadWholeFile(page);
+  testing::ExpectTheBulletinsTable(html, testing::ReadWholeFile(drive_ / "BBS" / "Tolvane.Asc"));
+  const testing::QueueView view = testing::ReadPage(html);
+  std::map<std::string, std::string> states;
+  for (const std::vector<std::string>& row : view.Rows) states[row.front()] = row.back();
+  EXPECT_TRUE(states["2:250/77.0"].starts_with("busy since ")) << states["2:250/77.0"];
+  EXPECT_EQ(states["2:2432/55.0"], "on hold until 01-Jan-2030 00:00");
+  EXPECT_EQ(states["2:250/12.0"], "2 failed tries");
+  EXPECT_EQ(states["2:250/0.0"], "");
+  EXPECT_NE(html.find("In all 23 files of "), std::string::npos);
+  testing::ExpectBrowserAndCheckerAgree(page);
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ class OnBothDisksTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
-      if (::geteuid() != 0) GTEST_SKIP() << "the real disk's cases need root to chown";
+      TOLVANE_SKIP_WITHOUT_ROOT("the real disk's cases chown");
       disk_ = std::make_unique<RealDisk>();
     } else {
       disk_ = std::make_unique<MemoryDisk>();

@@ -212,7 +212,7 @@ TEST_F(ScanPermissionTest, AnOutboundThatCannotBeSearchedOrReadIsAccessDenied) {
 }
 
 TEST_F(ScanFaultTest, EntriesThatVanishOrChangeWhileTheDirectoryIsRead) {
-  if (!testing::TracingAvailable()) GTEST_SKIP() << "ptrace is not permitted here";
+  TOLVANE_SKIP_WITHOUT_PTRACE();
   const fs::path out = bbs_.Outbound("OUT");
   for (const char* name : {"N-00206Y.001", "N-00206Y.002", "N-00206Y.003", "N-00206Y.004",
                            "N-00206Y.005", "N-00206Y.006"}) {

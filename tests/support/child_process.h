@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -77,6 +78,17 @@ bool TracingAvailable();
       if (tolvane_ci != nullptr && *tolvane_ci != '\0') FAIL() << "CI cannot use ptrace"; \
       GTEST_SKIP() << "ptrace is not permitted here";                                     \
     }                                                                                     \
+  } while (false)
+
+// In a test that needs root (to give files away, to run the program as another user, to
+// mount): skips it for a user, saying why, but fails it in CI, which runs as root.
+#define TOLVANE_SKIP_WITHOUT_ROOT(why)                                              \
+  do {                                                                              \
+    if (::geteuid() != 0) {                                                         \
+      const char* tolvane_ci = std::getenv("CI");                                   \
+      if (tolvane_ci != nullptr && *tolvane_ci != '\0') FAIL() << "CI is not root"; \
+      GTEST_SKIP() << "needs root: " << (why);                                      \
+    }                                                                               \
   } while (false)
 
 // RunChild with the program traced (never under TOLVANE_TEST_WRAPPER, and without the
