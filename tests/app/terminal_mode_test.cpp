@@ -76,6 +76,13 @@ class TmuxPane {
     fs::create_directories(dir_ / "c" / "DB" / "PKT");
     fs::create_directories(dir_ / "c" / "BBS");
     fs::create_directories(dir_ / "empty");
+    // The shell's status of 128 + n cannot tell a death by signal n from an exit with that
+    // code; perl, always on Debian, can.
+    std::ofstream(dir_ / "say-how-it-ended.pl")
+        << "system { $ARGV[0] } @ARGV;\n"
+           "my $signal = $? & 127;\n"
+           "print \"killed by signal $signal\\n\" if $signal;\n"
+           "exit($signal ? 128 + $signal : $? >> 8);\n";
   }
   ~TmuxPane() {
     (void)Tmux("kill-server");
@@ -92,8 +99,11 @@ class TmuxPane {
   // With `job_control`, the shell runs the program as a job, as an interactive shell does:
   // when it stops, the shell waits for a file "continue" in Dir() and then brings it back
   // with fg.
+  // With `say_how_it_ended`, a line "killed by signal N" tells a death by a signal.
   void RunProgram(const std::string& environment, const std::string& directory,
-                  bool job_control = false) {
+                  bool job_control = false, bool say_how_it_ended = false) {
+    const std::string teller =
+        say_how_it_ended ? "perl " + (dir_ / "say-how-it-ended.pl").string() + " " : "";
     const std::string resume =
         job_control ? "while [ $status = 148 ]; do while [ ! -e " + (dir_ / "continue").string() +
                           " ]; do sleep 0.05; done; fg >/dev/null; status=$?; done; "
@@ -101,8 +111,8 @@ class TmuxPane {
     const std::string script =
         std::string(job_control ? "set -m; " : "") +
         "trap : INT; ulimit -c 0; printf \"before-marker\\n\"; cd " + directory +
-        "; env -u NO_COLOR -u TOL " + environment + " " + TOLVANE_BINARY + "; status=$?; " +
-        resume +
+        "; env -u NO_COLOR -u TOL " + environment + " " + teller + TOLVANE_BINARY +
+        "; status=$?; " + resume +
         "echoing=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -x -e echo -e -echo); "
         "echo \"exit=$status $echoing\"; exec sleep 600";
     (void)Tmux("new-session -d -s run -x 80 -y 25 '" + script + "'");
@@ -157,6 +167,12 @@ class TmuxPane {
     children >> pid;
     std::string name;
     std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+    if (name == "perl") {  // the program under the script that says how it ended
+      std::ifstream("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                    "/children") >>
+          pid;
+      std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+    }
     return name == "tolvane" ? pid : 0;
   }
 
@@ -177,10 +193,10 @@ class TerminalModeTest : public ::testing::Test {
   }
 
   // A complete system: configuration, both outbound directories and the output directory.
-  void RunComplete(bool job_control = false) {
+  void RunComplete(bool job_control = false, bool say_how_it_ended = false) {
     std::ofstream(pane_->Dir() / "TOLVANE.CFG") << testing::CompleteConfig();
     pane_->RunProgram("TOLVANE_DRIVE_C=" + (pane_->Dir() / "c").string(), pane_->Dir().string(),
-                      job_control);
+                      job_control, say_how_it_ended);
   }
 
   void ExpectRestored(const PaneView& end, const std::string& exit_line) {
@@ -360,19 +376,21 @@ TEST_F(TerminalModeTest, TheProgressIsOnTheScreenWhileADirectoryIsRead) {
 TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
   struct Case {
     int signal;
-    const char* exit_line;  // the signal ends the program: the shell adds 128 itself
+    const char* exit_line;  // 128 + the signal
   };
   for (const Case c : {Case{SIGTERM, "exit=143 echo"}, Case{SIGHUP, "exit=129 echo"},
                        Case{SIGUSR1, "exit=138 echo"}, Case{SIGALRM, "exit=142 echo"},
                        Case{SIGSEGV, "exit=139 echo"}}) {
     pane_ = std::make_unique<TmuxPane>();
-    RunComplete();
+    RunComplete(false, true);
     ASSERT_TRUE(pane_->WaitForLogo().AlternateScreen);
     const pid_t pid = pane_->ProgramPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, c.signal), 0);
     const PaneView end = pane_->WaitForEnd();
     ExpectRestored(end, c.exit_line);
+    // The program gave the terminal back and then died of the signal itself.
+    EXPECT_TRUE(Contains(end.Lines, "killed by signal " + std::to_string(c.signal))) << c.signal;
     ASSERT_FALSE(end.Lines.empty());
     EXPECT_EQ(end.Lines[0], "before-marker");
     EXPECT_FALSE(Contains(end.Lines, "┌")) << c.signal;  // nothing of the windows is left
