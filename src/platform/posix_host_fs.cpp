@@ -488,8 +488,8 @@ int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+  const int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+  if (error != 0) {
     ::close(fd);
     return error;
   }

@@ -158,20 +158,14 @@ void AddBsoDetails(RowDetails& row, const BsoDestination& destination, const Bso
   TakeOldest(row, details->Oldest, std::move(name));
 }
 
-// A time the host could turn into a date of four digits; for any other no date and no
-// waiting is made up (the JSON has null for them).
-bool Dated(const HostTime& t) {
-  constexpr int kLastYear = 9999;
-  return t.Year >= 0 && t.Year <= kLastYear;
-}
-
 // The four cells beyond the bulletin's columns.
 std::array<std::string, 4> ExtraCells(const RowDetails& d, const LocalDateTime& generated) {
   const std::string count = std::to_string(d.FileCount);
   if (!d.Oldest) return {count, "", "", ""};
   const HostTime& since = *d.Oldest;
   const std::string name = HtmlEscaped(d.OldestName);
-  if (!Dated(since)) return {count, name, "no date", "unknown"};
+  // A time the JSON has null for: no date and no waiting is made up.
+  if (!IsoDated(since)) return {count, name, "no date", "unknown"};
   return {count, name, TimeElement(IsoText(since), HostDateTimeText(since)),
           HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
 }
@@ -196,7 +190,7 @@ std::string HeadingRow(std::size_t columns) {
 
 // The rows of a page and what it shows of each beyond the bulletin.
 struct PageRows {
-  std::vector<QueueRow> Rows;
+  std::span<const QueueRow> Rows;
   std::vector<RowDetails> Details;  // one for each row
   bool WithStates = false;          // the State column is shown
 
@@ -361,7 +355,8 @@ std::string WaitingText(std::int64_t seconds) {
 std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
                       const NodeAddress& own_address, const LocalDateTime& generated,
                       std::span<const DestinationState> states) {
-  PageRows page{BuildQueueRows(queue, BsoQueue{}), {}, !states.empty()};
+  const std::vector<QueueRow> rows = BuildQueueRows(queue, BsoQueue{});
+  PageRows page{rows, {}, !states.empty()};
   for (std::size_t i = 0; i < page.Rows.size(); ++i) {
     page.Details.push_back(DbridgeDetails(page.Rows[i].Address, files));
     if (i < states.size()) page.Details.back().State = states[i];

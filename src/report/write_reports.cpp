@@ -243,7 +243,7 @@ ReportColumns RowColumns(const QueueEntry& entry) {
   return RowColumns(DbridgeRow(entry));
 }
 
-ReportTotals SumRows(const std::vector<QueueRow>& rows) {
+ReportTotals SumRows(std::span<const QueueRow> rows) {
   ReportTotals totals;
   for (const QueueRow& row : rows) CountRow(row, totals);
   return totals;

@@ -45,7 +45,7 @@ struct ReportTotals {
   std::int64_t FlagACount = 0;
   std::int64_t TotalSize = 0;
 };
-[[nodiscard]] ReportTotals SumRows(const std::vector<QueueRow>& rows);
+[[nodiscard]] ReportTotals SumRows(std::span<const QueueRow> rows);
 [[nodiscard]] ReportTotals SumRows(const QueueTable& queue);
 
 void WriteBoxTop(ReportTexts& reports);

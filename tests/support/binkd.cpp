@@ -42,26 +42,6 @@ bool PollUntil(int seconds, Done done) {
   }
 }
 
-// The processes of process group `group` that have not ended (zombies are ended).
-int LiveMembersOf(pid_t group) {
-  int live = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0;
-    pid_t pgrp = 0;
-    rest >> state >> parent >> pgrp;
-    if (pgrp == group && state != 'Z' && state != 'X') ++live;
-  }
-  return live;
-}
-
 bool ListensOn(const std::string& table, int port) {
   std::ifstream in(table);
   std::string line;
@@ -215,11 +195,11 @@ void BinkdProcess::End() {
     reaped_ = true;
   }
   // Whatever it started and left behind (a session, a script it runs) goes too.
-  if (!PollUntil(5, [this] { return LiveMembersOf(pid_) == 0; })) ::kill(-pid_, SIGKILL);
+  if (!PollUntil(5, [this] { return !GroupAlive(pid_); })) ::kill(-pid_, SIGKILL);
 }
 
 bool BinkdProcess::GroupGone() const {
-  return PollUntil(5, [this] { return LiveMembersOf(pid_) == 0; });
+  return PollUntil(5, [this] { return !GroupAlive(pid_); });
 }
 
 std::string BinkdProcess::Output() const {

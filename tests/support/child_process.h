@@ -67,6 +67,10 @@ using SystemCallHook = std::function<int(const SystemCall& call)>;
 // system call is given), up to 4096 bytes.
 std::string TraceeText(pid_t pid, std::uint64_t address);
 
+// Whether a process of the group `group` is still alive; zombies (whose parent may be gone,
+// reparented to an init that never reaps them) no longer count.
+bool GroupAlive(pid_t group);
+
 // False where the tests may not trace their children (ptrace is not permitted).
 bool TracingAvailable();
 // In a test that needs ptrace: skips it where ptrace is not permitted, saying so, but fails

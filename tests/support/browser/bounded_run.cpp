@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -23,27 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kPoll{20};
-
-// Whether a process of the group is still alive; zombies whose parent is gone (reparented
-// to an init that may never reap them) no longer count.
-bool GroupAlive(pid_t group) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t after_name = stat.rfind(')');
-    if (after_name == std::string::npos) continue;
-    std::istringstream fields(stat.substr(after_name + 1));
-    char state = 0;
-    pid_t parent = 0;
-    pid_t process_group = 0;
-    fields >> state >> parent >> process_group;
-    if (process_group == group && state != 'Z') return true;
-  }
-  return false;
-}
 
 // Kills what is left of the group and waits, a few seconds at most, until none of it runs.
 void EndGroup(pid_t group) {
