@@ -405,7 +405,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "%s%s== exit code %d\n", terminal.out.c_str(), terminal.err.c_str(),
                  exit_code);
   }
-  static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 64, 100, 101, 152, 162};
+  static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 64, 100, 101, 152, 162, 203};
   Require(kDocumented.contains(exit_code));
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
   const std::vector<tolvane::QueueRow> rows = tolvane::BuildQueueRows(run->Queue, run->Bso);
