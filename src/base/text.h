@@ -22,6 +22,12 @@ namespace tolvane {
   return true;
 }
 
+// A path's last part: "/var/spool/ftn/outbound/00fa0064.flo" -> "00fa0064.flo".
+[[nodiscard]] constexpr std::string_view BaseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 // `count` spaces.
 [[nodiscard]] Text255 Spaces(std::uint8_t count);
 // The decimal text with a leading "0" when it has one digit; longer texts are never cut.

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "base/text.h"
 #include "dos/error.h"
 #include "dos/path.h"
 
@@ -55,12 +56,6 @@ std::string Folder(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string_view BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string_view(path)
-                                    : std::string_view(path).substr(slash + 1);
 }
 
 // A temporary file's name up to its random text.

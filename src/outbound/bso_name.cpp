@@ -87,9 +87,8 @@ std::optional<BsoEntryName> ExtensionKind(std::string_view ext) {
 
 // The extension of a file's name (a path's last part), without its dot; empty when
 // there is none.
-std::string_view Extension(std::string_view file_name) {
-  const std::size_t slash = file_name.rfind('/');
-  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+std::string_view Extension(std::string_view path) {
+  const std::string_view file_name = BaseName(path);
   const std::size_t dot = file_name.rfind('.');
   return dot == std::string_view::npos ? std::string_view() : file_name.substr(dot + 1);
 }

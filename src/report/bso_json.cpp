@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "report/queue_json.h"
 #include "screen/cp437.h"
 
@@ -95,11 +96,6 @@ Json NotQueuedArray(const BsoDetails& details) {
 }
 
 }  // namespace
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::string HostTextToUtf8(std::string_view text) {
   return IsValidUtf8(text) ? std::string(text) : Cp437ToUtf8(text);

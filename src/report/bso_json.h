@@ -27,7 +27,4 @@ void AddBsoMembers(nlohmann::ordered_json& object, const QueueRow& row, const Bs
 // not valid UTF-8 shows each byte as its code page 437 character.
 [[nodiscard]] std::string HostTextToUtf8(std::string_view text);
 
-// "/var/spool/ftn/outbound/00fa0064.flo" -> "00fa0064.flo"
-[[nodiscard]] std::string_view BaseName(std::string_view path);
-
 }  // namespace tolvane

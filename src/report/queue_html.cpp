@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "base/version.h"
 #include "report/bso_json.h"
 #include "report/date_text.h"
