@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -351,18 +352,6 @@ std::string WaitingText(std::int64_t seconds) {
     return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
   }
   return {};
-}
-
-std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
-                      const NodeAddress& own_address, const LocalDateTime& generated,
-                      std::span<const DestinationState> states) {
-  const std::vector<QueueRow> rows = BuildQueueRows(queue, BsoQueue{});
-  PageRows page{rows, {}, !states.empty()};
-  for (std::size_t i = 0; i < page.Rows.size(); ++i) {
-    page.Details.push_back(DbridgeDetails(page.Rows[i].Address, files));
-    if (i < states.size()) page.Details.back().State = states[i];
-  }
-  return Page(page, own_address, generated, kReportTitle);
 }
 
 std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "outbound/bso_queue.h"
 #include "outbound/queue_files.h"
 #include "outbound/queue_rows.h"
-#include "outbound/queue_table.h"
 #include "platform/clock.h"
 
 namespace tolvane {
@@ -55,16 +53,10 @@ struct DestinationState {
 // when nothing is said.
 [[nodiscard]] std::string StateText(const DestinationState& state, const LocalDateTime& now);
 
-// `queue` as the bulletins show it (sorted and merged), `files` as they were listed,
-// `generated` the time of the run, shown as the bulletins show theirs. With `states`, one
-// for each row, the table has a State column.
-[[nodiscard]] std::string QueueHtml(const QueueTable& queue, const QueueFiles& files,
-                                    const NodeAddress& own_address, const LocalDateTime& generated,
-                                    std::span<const DestinationState> states = {});
-
-// `rows` as the bulletins show them under `title`; `bso` the BinkleyTerm-style outbound
-// with its details when BSO bases are configured: its files join each row's, and the
-// table has a State column from its control files. Else none: the page is the one above.
+// `rows` as the bulletins show them under `title`, `files` the D'Bridge files as they were
+// listed, `generated` the time of the run, shown as the bulletins show theirs; `bso` the
+// BinkleyTerm-style outbound with its details when BSO bases are configured: its files
+// join each row's, and the table has a State column from its control files. Else none.
 [[nodiscard]] std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
                                     const BsoQueue* bso, const NodeAddress& own_address,
                                     const LocalDateTime& generated, std::string_view title);

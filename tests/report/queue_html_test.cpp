@@ -101,7 +101,38 @@ std::string PlainBulletin(const Queue& queue) {
 }
 
 std::string Page(const Queue& queue) {
-  return QueueHtml(queue.Table, queue.Files, NodeAddress{2, 250, 1, 0}, kGenerated);
+  return QueueHtml(BuildQueueRows(queue.Table, BsoQueue{}), queue.Files, nullptr,
+                   NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
+}
+
+// The page with a BinkleyTerm-style outbound whose control files say `states`, one for
+// each of the queue's first rows, and nothing more.
+std::string PageWithStates(const Queue& queue, const std::vector<BsoState>& states) {
+  std::vector<QueueRow> rows = BuildQueueRows(queue.Table, BsoQueue{});
+  BsoQueue bso;
+  for (std::size_t i = 0; i < states.size() && i < rows.size(); ++i) {
+    rows[i].Bso = static_cast<std::int32_t>(i);
+    bso.Destinations.emplace_back().Details = static_cast<std::int32_t>(i);
+    bso.Details.emplace_back().State = states[i];
+  }
+  return QueueHtml(rows, queue.Files, &bso, NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
+}
+
+BsoState Busy(std::int64_t since) {
+  BsoState state;
+  state.Busy = true;
+  state.BusySince = LocalTime(since);
+  return state;
+}
+
+BsoState Held(std::optional<std::int64_t> until, std::uint16_t failed_tries) {
+  BsoState state;
+  state.Held = true;
+  state.HoldUntil = until;
+  state.HasTries = true;
+  state.Tries.Valid = true;
+  state.Tries.Failed = failed_tries;
+  return state;
 }
 
 // Names a D'Bridge outbound cannot hold but a page must survive: markup, quotes, a
@@ -229,10 +260,8 @@ TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
 
 TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
   const Queue queue = SampleQueue();
-  const std::array<DestinationState, 3> states = {
-      {{LocalTime(kNow - 120), {}, false, {}, {}}, {}, {{}, {}, true, kNow + 86400, 2}}};
-  const std::string html =
-      QueueHtml(queue.Table, queue.Files, NodeAddress{2, 250, 1, 0}, kGenerated, states);
+  const std::vector<BsoState> states = {Busy(kNow - 120), {}, Held(kNow + 86400, 2)};
+  const std::string html = PageWithStates(queue, states);
   const QueueView page = testing::ReadPage(html);
   EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
   ASSERT_EQ(page.Headings.size(), 11U);
@@ -242,8 +271,7 @@ TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
   EXPECT_EQ(page.Rows.at(1).back(), "");
   EXPECT_EQ(page.Rows.at(2).back(), "on hold until 19-Nov-2024 09:30, 2 failed tries");
   EXPECT_EQ(page.Totals.size(), 11U);
-  const std::string empty =
-      QueueHtml(QueueTable{}, QueueFiles{}, NodeAddress{2, 250, 1, 0}, kGenerated, states);
+  const std::string empty = PageWithStates(Queue{}, states);
   EXPECT_EQ(testing::ReadPage(empty).Headings.size(), 11U);
   EXPECT_NE(empty.find(R"(<td colspan="11" class="empty">)"), std::string::npos);
 }
@@ -367,10 +395,8 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
   const testing::TemporaryDirectory dir;
   const Queue sample = SampleQueue();
-  const std::array<DestinationState, 1> states = {{{{}, {}, true, {}, 1}}};
   for (const std::string& html :
-       {Page(sample), Page(Queue{}), Page(HostileQueue()),
-        QueueHtml(sample.Table, sample.Files, NodeAddress{2, 250, 1, 0}, kGenerated, states)}) {
+       {Page(sample), Page(Queue{}), Page(HostileQueue()), PageWithStates(sample, {Held({}, 1)})}) {
     const fs::path page = WritePage(dir, "queue.html", html);
     const testing::BoundedResult tidy =
         testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
