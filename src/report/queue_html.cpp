@@ -122,14 +122,16 @@ void TakeOldest(RowDetails& details, const HostTime& time, std::string name) {
 // The D'Bridge files listed for `address`.
 RowDetails DbridgeDetails(const NodeAddress& address, const QueueFiles& files) {
   RowDetails found;
+  const QueuedFile* oldest = nullptr;
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
   for (std::size_t i = 0; i < count && i < files.Files.size(); ++i) {
     const QueuedFile& file = files.Files.at(i);
     if (file.Address != address) continue;
     ++found.FileCount;
     found.Size += file.Size;
-    TakeOldest(found, file.Modified, Cp437ToUtf8(file.NameView()));
+    if (oldest == nullptr || file.Modified.Seconds < oldest->Modified.Seconds) oldest = &file;
   }
+  if (oldest != nullptr) TakeOldest(found, oldest->Modified, Cp437ToUtf8(oldest->NameView()));
   return found;
 }
 
@@ -237,7 +239,7 @@ FileSum SumFiles(const PageRows& page) {
 }
 
 // The bulletin's totals line under its columns, and the number of files.
-std::string TotalsRow(const PageRows& page) {
+std::string TotalsRow(const PageRows& page, const FileSum& files) {
   const ReportTotals totals = SumRows(page.Rows);
   std::vector<std::string> cells = {"Total Entries : " + std::to_string(page.Rows.size()),
                                     std::to_string(totals.NetmailFlagCount),
@@ -245,14 +247,13 @@ std::string TotalsRow(const PageRows& page) {
                                     std::to_string(totals.FlagACount),
                                     std::to_string(totals.TotalSize),
                                     "",
-                                    std::to_string(SumFiles(page).Count)};
+                                    std::to_string(files.Count)};
   cells.resize(page.Columns());
   return TableRow(cells);
 }
 
 // The true sum of the files' sizes: the table's are capped as the bulletin's are.
-std::string TrueSizeLine(const PageRows& page) {
-  const FileSum sum = SumFiles(page);
+std::string TrueSizeLine(const FileSum& sum) {
   return "<p class=\"sum\">In all " + std::to_string(sum.Count) +
          (sum.Count == 1 ? " file of " : " files of ") + std::to_string(sum.Size) +
          (sum.Size == 1 ? " byte" : " bytes") + ".</p>\n";
@@ -283,13 +284,15 @@ std::string AddressText(const NodeAddress& a) {
 std::string Page(const PageRows& page, const NodeAddress& own_address,
                  const LocalDateTime& generated, std::string_view title) {
   const std::string own = AddressText(own_address);
+  const FileSum files = SumFiles(page);
   return Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(title) + "</span></h1>\n" +
          SystemLine(own, generated) +
          "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
          "<table>\n<caption id=\"queue\">Mail and files waiting at " +
          own + ", by destination</caption>\n<thead>\n" + HeadingRow(page.Columns()) +
-         "</thead>\n<tbody>\n" + Body(page, generated) + "</tbody>\n<tfoot>\n" + TotalsRow(page) +
-         "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(page) + "</main>\n</body>\n</html>\n";
+         "</thead>\n<tbody>\n" + Body(page, generated) + "</tbody>\n<tfoot>\n" +
+         TotalsRow(page, files) + "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(files) +
+         "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace
