@@ -7,7 +7,6 @@
 #include <iconv.h>
 
 #include <cmath>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -407,8 +406,7 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
 
 // Whether a process runs (a zombie whose parent is gone runs no more).
 bool Running(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = testing::ReadWholeFile("/proc/" + pid + "/stat");
   const std::size_t after_name = text.rfind(") ");
   return after_name != std::string::npos && text.at(after_name + 2) != 'Z';
 }

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -287,7 +286,11 @@ std::filesystem::path CopyOfProgram(const std::filesystem::path& dir) {
 std::string ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Streaming the buffer turns a failed read into a flag, where an iterator would throw:
+  // a /proc file whose process ends after the open fails its read with ESRCH.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -301,8 +304,7 @@ bool GroupAlive(pid_t group) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream file(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string stat = ReadWholeFile(entry.path() / "stat");
     // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
     const std::size_t after_name = stat.rfind(')');
     if (after_name == std::string::npos) continue;
