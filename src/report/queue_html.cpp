@@ -113,28 +113,6 @@ struct RowDetails {
   std::optional<DestinationState> State;
 };
 
-void TakeOldest(RowDetails& details, const HostTime& time, std::string name) {
-  if (details.Oldest && details.Oldest->Seconds <= time.Seconds) return;
-  details.Oldest = time;
-  details.OldestName = std::move(name);
-}
-
-// The D'Bridge files listed for `address`.
-RowDetails DbridgeDetails(const NodeAddress& address, const QueueFiles& files) {
-  RowDetails found;
-  const QueuedFile* oldest = nullptr;
-  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
-  for (std::size_t i = 0; i < count && i < files.Files.size(); ++i) {
-    const QueuedFile& file = files.Files.at(i);
-    if (file.Address != address) continue;
-    ++found.FileCount;
-    found.Size += file.Size;
-    if (oldest == nullptr || file.Modified.Seconds < oldest->Modified.Seconds) oldest = &file;
-  }
-  if (oldest != nullptr) TakeOldest(found, oldest->Modified, Cp437ToUtf8(oldest->NameView()));
-  return found;
-}
-
 DestinationState PageState(const BsoState& state) {
   DestinationState shown;
   if (state.Busy) shown.BusySince = state.BusySince;
@@ -145,21 +123,29 @@ DestinationState PageState(const BsoState& state) {
   return shown;
 }
 
-// The oldest of a BSO destination's items is named by its file name; the oldest time may
-// also be a flow file's that could not be read, which has no item.
-void AddBsoDetails(RowDetails& row, const BsoDestination& destination, const BsoDetails* details) {
-  row.FileCount += destination.Files;
-  row.Size += destination.Size;
-  if (details == nullptr) return;
-  row.State = PageState(details->State);
-  if (!details->Dated) return;
-  std::string name;
-  for (const BsoItem& item : details->Items) {
-    if (item.Modified.Seconds != details->Oldest.Seconds) continue;
-    name = HostTextToUtf8(BaseName(item.Path));
-    break;
+// The first file listed at the oldest time, D'Bridge's before the BinkleyTerm-style
+// outbound's; none where that time is a flow file's that could not be read.
+std::string OldestName(const RowFiles& found) {
+  const std::int64_t oldest = found.Times.Oldest.Seconds;
+  for (const QueuedFile* file : found.Dbridge) {
+    if (file->Modified.Seconds == oldest) return Cp437ToUtf8(file->NameView());
   }
-  TakeOldest(row, details->Oldest, std::move(name));
+  if (found.Details == nullptr) return {};
+  for (const BsoItem& item : found.Details->Items) {
+    if (item.Modified.Seconds == oldest) return HostTextToUtf8(BaseName(item.Path));
+  }
+  return {};
+}
+
+RowDetails DetailsOf(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso) {
+  const RowFiles found = FilesOfRow(row, files, bso);
+  RowDetails details{found.Count, found.Size, {}, {}, {}};
+  if (found.Times.Any) {
+    details.Oldest = found.Times.Oldest;
+    details.OldestName = OldestName(found);
+  }
+  if (found.Details != nullptr) details.State = PageState(found.Details->State);
+  return details;
 }
 
 // The four cells beyond the bulletin's columns.
@@ -361,13 +347,7 @@ std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files
                       const BsoQueue* bso, const NodeAddress& own_address,
                       const LocalDateTime& generated, std::string_view title) {
   PageRows page{rows, {}, bso != nullptr};
-  for (const QueueRow& row : rows) {
-    RowDetails details = row.Dbridge ? DbridgeDetails(row.Address, files) : RowDetails{};
-    if (const BsoDestination* destination = BsoDestinationOf(bso, row)) {
-      AddBsoDetails(details, *destination, BsoDetailsOf(bso, destination));
-    }
-    page.Details.push_back(std::move(details));
-  }
+  for (const QueueRow& row : rows) page.Details.push_back(DetailsOf(row, files, bso));
   return Page(page, own_address, generated, title);
 }
 

@@ -1,5 +1,6 @@
 #include "report/queue_json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -66,30 +67,6 @@ Json FileObject(const QueuedFile& file) {
               {"time", TimeText(file.Modified)}};
 }
 
-// The files folded into one row, in the order they were listed.
-std::vector<const QueuedFile*> FilesOf(const QueueRow& row, const QueueFiles& files) {
-  std::vector<const QueuedFile*> found;
-  if (!row.Dbridge) return found;
-  for (std::int16_t i = 0; i < files.Count; ++i) {
-    const QueuedFile& file = files.Files.at(static_cast<std::size_t>(i));
-    if (file.Address == row.Address) found.push_back(&file);
-  }
-  return found;
-}
-
-// The oldest and the latest time of a row's files.
-struct TimeSpan {
-  bool Any = false;
-  HostTime Oldest;
-  HostTime Latest;
-
-  void Take(const HostTime& time) {
-    if (!Any || time.Seconds < Oldest.Seconds) Oldest = time;
-    if (!Any || time.Seconds > Latest.Seconds) Latest = time;
-    Any = true;
-  }
-};
-
 struct RowTotals {
   std::int64_t Size = 0;
   std::uint64_t Files = 0;
@@ -97,31 +74,15 @@ struct RowTotals {
 
 Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso,
                const LocalDateTime& generated, RowTotals* totals) {
-  const std::vector<const QueuedFile*> folded = FilesOf(row, files);
-  std::int64_t size = 0;
-  std::uint64_t count = folded.size();
-  TimeSpan span;
+  const RowFiles found = FilesOfRow(row, files, bso);
   Json queue = Json::array();
-  for (const QueuedFile* file : folded) {
-    size += file->Size;
-    span.Take(file->Modified);
-    queue.push_back(FileObject(*file));
+  for (const QueuedFile* file : found.Dbridge) queue.push_back(FileObject(*file));
+  if (found.Details != nullptr) {
+    for (const BsoItem& item : found.Details->Items) queue.push_back(BsoItemObject(item));
   }
-  const BsoDestination* destination = BsoDestinationOf(bso, row);
-  const BsoDetails* details = BsoDetailsOf(bso, destination);
-  if (destination != nullptr) {
-    size += destination->Size;
-    count += destination->Files;
-  }
-  if (details != nullptr && details->Dated) {
-    span.Take(details->Oldest);
-    span.Take(details->Latest);
-  }
-  if (details != nullptr) {
-    for (const BsoItem& item : details->Items) queue.push_back(BsoItemObject(item));
-  }
-  totals->Size += size;
-  totals->Files += count;
+  totals->Size += found.Size;
+  totals->Files += found.Count;
+  const TimeSpan& span = found.Times;
   const NodeAddress& a = row.Address;
   Json object{{"address", AddressText(row)},
               {"zone", ShownNumber(row, a.Zone)},
@@ -131,18 +92,48 @@ Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso
               {"netmail", Flavours(row.Netmail)},
               {"xmail", Flavours(row.Xmail)},
               {"fileAttach", row.FileAttach},
-              {"size", size},
-              {"files", count},
+              {"size", found.Size},
+              {"files", found.Count},
               {"oldest", TimeText(span.Oldest)},
               {"latest", TimeText(span.Latest)},
               {"waitingSeconds",
                Dated(span.Oldest) ? Json(generated.Seconds - span.Oldest.Seconds) : Json()},
               {"queue", std::move(queue)}};
-  if (bso != nullptr) AddBsoMembers(object, row, details, generated);
+  if (bso != nullptr) AddBsoMembers(object, row, found.Details, generated);
   return object;
 }
 
 }  // namespace
+
+void TimeSpan::Take(const HostTime& time) {
+  if (!Any || time.Seconds < Oldest.Seconds) Oldest = time;
+  if (!Any || time.Seconds > Latest.Seconds) Latest = time;
+  Any = true;
+}
+
+RowFiles FilesOfRow(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso) {
+  RowFiles found;
+  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
+  for (std::size_t i = 0; row.Dbridge && i < count && i < files.Files.size(); ++i) {
+    const QueuedFile& file = files.Files.at(i);
+    if (file.Address != row.Address) continue;
+    found.Dbridge.push_back(&file);
+    found.Size += file.Size;
+    found.Times.Take(file.Modified);
+  }
+  found.Count = found.Dbridge.size();
+  found.Bso = BsoDestinationOf(bso, row);
+  found.Details = BsoDetailsOf(bso, found.Bso);
+  if (found.Bso != nullptr) {
+    found.Size += found.Bso->Size;
+    found.Count += found.Bso->Files;
+  }
+  if (found.Details != nullptr && found.Details->Dated) {
+    found.Times.Take(found.Details->Oldest);
+    found.Times.Take(found.Details->Latest);
+  }
+  return found;
+}
 
 bool IsoDated(const HostTime& time) {
   return Dated(time);

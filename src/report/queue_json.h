@@ -3,6 +3,7 @@
 // describes every member; docs/tolvane-queue.schema.json is its schema.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,29 @@ namespace tolvane {
 [[nodiscard]] std::string QueueJson(const std::vector<QueueRow>& rows, const QueueFiles& files,
                                     const BsoQueue* bso, const NodeAddress& own_address,
                                     const LocalDateTime& generated);
+
+// The oldest and the latest of some times.
+struct TimeSpan {
+  bool Any = false;
+  HostTime Oldest;
+  HostTime Latest;
+
+  void Take(const HostTime& time);
+};
+
+// What one row holds: the D'Bridge files folded into it, in the order listed, and its
+// BinkleyTerm-style destination with its details (none without); their sizes and number
+// summed, the packets' and referenced files' too, and the span of their times.
+struct RowFiles {
+  std::vector<const QueuedFile*> Dbridge;
+  const BsoDestination* Bso = nullptr;
+  const BsoDetails* Details = nullptr;
+  std::int64_t Size = 0;
+  std::uint64_t Count = 0;
+  TimeSpan Times;
+};
+[[nodiscard]] RowFiles FilesOfRow(const QueueRow& row, const QueueFiles& files,
+                                  const BsoQueue* bso);
 
 // Whether a time is shown as such in the JSON (else null): a date of four digits.
 [[nodiscard]] bool IsoDated(const HostTime& time);
