@@ -289,6 +289,40 @@ TEST_F(BsoProgramTest, ALineRewrittenWhileTheFlowFileIsReadCountsAsRead) {
   EXPECT_EQ(destination["notQueued"][1]["reason"], "sent");
 }
 
+// A flow file that opens but whose status cannot be read (no host fails that on demand:
+// the test fails the call) is warned of with that error, never as "not a regular file";
+// memory running out there ends the run.
+TEST_F(BsoProgramTest, AFlowFileWhoseStatusFailsAfterItsOpenIsWarnedOfWithThatError) {
+  TOLVANE_SKIP_WITHOUT_PTRACE();
+  if (!testing::FailingCallsAvailable()) GTEST_SKIP() << "failing a call is written for x86-64";
+  const fs::path flow = Put(Outb() / "00fa0064.flo", "/nowhere/a.zip\n");
+  struct Case {
+    int error;
+    int exit_code;
+    std::string warning;
+  };
+  for (const Case& c : {Case{EIO, 0, " Cannot Read " + flow.string() + " : Hardware Failure\n"},
+                        Case{ENOMEM, 203, ""}}) {
+    bool opened = false;
+    int failed = 0;
+    const auto fail_its_status = [&](const testing::SystemCall& call) {
+      if (call.Number == SYS_openat) opened = testing::TraceeText(call.Pid, call.Args[1]) == flow;
+      const bool by_descriptor = call.Number == SYS_fstat || (call.Number == SYS_newfstatat &&
+                                                              (call.Args[3] & AT_EMPTY_PATH) != 0);
+      if (!opened || !by_descriptor) return 0;
+      opened = false;
+      ++failed;
+      return c.error;
+    };
+    const ChildResult result = testing::RunChildFailingCalls(Command({}), fail_its_status);
+    ASSERT_EQ(failed, 1) << c.error;
+    EXPECT_EQ(result.ExitCode, c.exit_code) << result.Err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(result.Err, c.warning);
+    }
+  }
+}
+
 TEST_F(BsoProgramTest, HugeFlowFilesLongLinesNulBytesAndNoLastLineEnd) {
   const fs::path file = Put(drive_ / "FILES" / "a.zip", std::string(10, 'a'));
   std::string huge;

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -127,9 +129,32 @@ bool EntryOf(pid_t pid, SystemCall* call) {
   return true;
 }
 
+// What the hook's answer means: a signal to send, or an error number the call fails with.
+enum class Answer : std::uint8_t { kSignal, kError };
+
+// Makes the system call the program has entered fail with `error` instead of running: it
+// is skipped (no call has the number -1) and its result set at its exit stop.
+bool SkipCall(pid_t pid) {
+#if defined(__x86_64__)
+  return ::ptrace(PTRACE_POKEUSER, pid, offsetof(user_regs_struct, orig_rax), -1L) == 0;
+#else
+  (void)pid;
+  return false;
+#endif
+}
+
+void SetResult(pid_t pid, long result) {
+#if defined(__x86_64__)
+  ::ptrace(PTRACE_POKEUSER, pid, offsetof(user_regs_struct, rax), result);
+#else
+  (void)pid;
+  (void)result;
+#endif
+}
+
 // Runs a traced child from its first stop to its end; the hook sees each system call
 // entered after the program was started.
-int Trace(pid_t pid, const SystemCallHook& hook) {
+int Trace(pid_t pid, const SystemCallHook& hook, Answer answer = Answer::kSignal) {
   int status = Wait(pid);
   if (!WIFSTOPPED(status)) return status;
   constexpr long kOptions = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
@@ -137,6 +162,7 @@ int Trace(pid_t pid, const SystemCallHook& hook) {
   bool started = false;
   std::size_t index = 0;
   long deliver = 0;
+  int failing = 0;  // the error of a skipped call, set at its exit stop
   for (;;) {
     ::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
     deliver = 0;
@@ -144,11 +170,15 @@ int Trace(pid_t pid, const SystemCallHook& hook) {
     if (!WIFSTOPPED(status)) return status;
     const int stop = WSTOPSIG(status);
     SystemCall call;
-    if (stop == (SIGTRAP | 0x80)) {
+    if (stop == (SIGTRAP | 0x80) && failing != 0) {
+      SetResult(pid, -failing);
+      failing = 0;
+    } else if (stop == (SIGTRAP | 0x80)) {
       if (started && EntryOf(pid, &call)) {
-        call.Pid = pid;
         call.Index = index++;
-        if (const int signal = hook(call); signal != 0) ::kill(pid, signal);
+        const int said = hook(call);
+        if (said != 0 && answer == Answer::kError && SkipCall(pid)) failing = said;
+        if (said != 0 && answer == Answer::kSignal) ::kill(pid, said);
       }
     } else if (stop == SIGTRAP && status >> 16 == PTRACE_EVENT_EXEC) {
       started = true;
@@ -240,6 +270,19 @@ bool TracingAvailable() {
 ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook) {
   Launch launch = Prepare(run, true);
   return CollectResult(launch, Trace(Start(run, launch, true), hook));
+}
+
+bool FailingCallsAvailable() {
+#if defined(__x86_64__)
+  return TracingAvailable();
+#else
+  return false;
+#endif
+}
+
+ChildResult RunChildFailingCalls(const ChildRun& run, const SystemCallHook& fail) {
+  Launch launch = Prepare(run, true);
+  return CollectResult(launch, Trace(Start(run, launch, true), fail, Answer::kError));
 }
 
 bool HoldAtSystemCall(pid_t pid, long number, const std::function<void()>& while_held) {

@@ -99,6 +99,12 @@ bool TracingAvailable();
 // leak checker, which needs ptrace itself).
 ChildResult RunChildTraced(const ChildRun& run, const SystemCallHook& hook);
 
+// Where the tests may make a program's system calls fail (ptrace, on x86-64).
+bool FailingCallsAvailable();
+// RunChildTraced where the hook's answer is an error number: the call fails with it without
+// running (0: it runs). What no host makes fail on demand, such as fstat of an open file.
+ChildResult RunChildFailingCalls(const ChildRun& run, const SystemCallHook& fail);
+
 // Seizes a running program (any process the tests may trace, not only a child), holds it
 // at the entry of its next system call `number`, calls `while_held` and lets it go on.
 // False when it could not be traced or ended first.
