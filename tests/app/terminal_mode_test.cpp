@@ -312,13 +312,8 @@ TEST_F(TerminalModeTest, CtrlCAtAnyMomentGivesTheTerminalBackAndLeavesWholeBulle
 
 // 'T' while the process is stopped.
 char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string fields;
-  std::getline(stat, fields);
-  const std::size_t end_of_name = fields.rfind(')');
-  return end_of_name == std::string::npos || end_of_name + 2 >= fields.size()
-             ? '?'
-             : fields[end_of_name + 2];
+  const std::optional<testing::ProcessStat> stat = testing::StatOf(pid);
+  return stat ? stat->State : '?';
 }
 
 TEST_F(TerminalModeTest, CtrlZGivesTheTerminalBackAndContinuingDrawsTheScreenAgain) {

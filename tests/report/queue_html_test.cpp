@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -406,9 +407,8 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
 
 // Whether a process runs (a zombie whose parent is gone runs no more).
 bool Running(const std::string& pid) {
-  const std::string text = testing::ReadWholeFile("/proc/" + pid + "/stat");
-  const std::size_t after_name = text.rfind(") ");
-  return after_name != std::string::npos && text.at(after_name + 2) != 'Z';
+  const std::optional<testing::ProcessStat> stat = testing::StatOf(std::stoi(pid));
+  return stat && stat->State != 'Z';
 }
 
 // The browser's runner: a program past its limit is ended, and whatever a program leaves

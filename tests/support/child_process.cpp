@@ -342,21 +342,25 @@ void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes)
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::optional<ProcessStat> StatOf(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(after_name + 1));
+  ProcessStat found;
+  pid_t parent = 0;
+  if (!(fields >> found.State >> parent >> found.Group)) return std::nullopt;
+  return found;
+}
+
 bool GroupAlive(pid_t group) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadWholeFile(entry.path() / "stat");
-    // pid (name) state ppid pgrp ...: the name may hold blanks and parentheses.
-    const std::size_t after_name = stat.rfind(')');
-    if (after_name == std::string::npos) continue;
-    std::istringstream fields(stat.substr(after_name + 1));
-    char state = 0;
-    pid_t parent = 0;
-    pid_t process_group = 0;
-    fields >> state >> parent >> process_group;
-    if (process_group == group && state != 'Z' && state != 'X') return true;
+    const std::optional<ProcessStat> stat = StatOf(std::stoi(name));
+    if (stat && stat->Group == group && stat->State != 'Z' && stat->State != 'X') return true;
   }
   return false;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,14 @@ using SystemCallHook = std::function<int(const SystemCall& call)>;
 // The NUL-terminated text at `address` in a traced program's memory (a path that a
 // system call is given), up to 4096 bytes.
 std::string TraceeText(pid_t pid, std::uint64_t address);
+
+// What /proc says of a process: its state ('R', 'S', 'T' stopped, 'Z' zombie...) and its
+// process group; none once it is gone.
+struct ProcessStat {
+  char State = 0;
+  pid_t Group = 0;
+};
+std::optional<ProcessStat> StatOf(pid_t pid);
 
 // Whether a process of the group `group` is still alive; zombies (whose parent may be gone,
 // reparented to an init that never reaps them) no longer count.
