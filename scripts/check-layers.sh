@@ -14,8 +14,8 @@ layers=(
   "screen"
   "terminal failures"
   "config"
-  "outbound"
-  "report"
+  "dbridge bso"
+  "format"
   "app"
 )
 

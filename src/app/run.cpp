@@ -8,13 +8,13 @@
 #include "base/run_end.h"
 #include "config/read_configuration.h"
 #include "failures/failures.h"
-#include "outbound/bso_scan.h"
-#include "outbound/queue_rows.h"
-#include "outbound/scan.h"
-#include "outbound/sort_merge.h"
-#include "report/queue_html.h"
-#include "report/queue_json.h"
-#include "report/write_reports.h"
+#include "bso/reader.h"
+#include "format/rows.h"
+#include "dbridge/scan.h"
+#include "dbridge/sort_merge.h"
+#include "format/queue_html.h"
+#include "format/queue_json.h"
+#include "format/bulletin.h"
 
 namespace tolvane {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "outbound/queue_table.h"
+#include "dbridge/queue_table.h"
 
 namespace tolvane {
 

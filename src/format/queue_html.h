@@ -1,0 +1,71 @@
+// The queue as a web page (--html): what the ANSI bulletin shows, as an HTML table in its
+// colours, and what the bulletin has no room for: each destination's files, its oldest
+// one and how long that has waited. One self-contained HTML5 page in UTF-8: no script,
+// nothing fetched, readable on a phone and printable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/configuration.h"
+#include "bso/queue.h"
+#include "dbridge/queue_files.h"
+#include "format/rows.h"
+#include "platform/clock.h"
+
+namespace tolvane {
+
+// A colour of the page's text and lines: the DOS colour the ANSI bulletin shows in its
+// place (a bright one: the bulletin turns bold on after its first line and never off),
+// and the one the page shows, lighter where the DOS one is too faint on black to read.
+struct PageColour {
+  std::string_view Name;  // the style sheet's name for it
+  std::uint32_t Dos = 0;  // 0xRRGGBB
+  std::uint32_t Shown = 0;
+};
+
+inline constexpr std::uint32_t kPageBackground = 0x000000;
+inline constexpr std::array<PageColour, 7> kPageColours = {{
+    {"white", 0xFFFFFF, 0xFFFFFF},
+    {"light-green", 0x55FF55, 0x55FF55},
+    {"light-cyan", 0x55FFFF, 0x55FFFF},
+    {"light-red", 0xFF5555, 0xFF5555},
+    {"yellow", 0xFFFF55, 0xFFFF55},
+    {"light-magenta", 0xFF55FF, 0xFF55FF},
+    {"light-blue", 0x5555FF, 0x6666FF},  // the boxes' lines: 4.1:1 on black, 4.9:1 lighter
+}};
+
+// What a mailer's control files say of a destination (a BinkleyTerm-style outbound's
+// .bsy, .csy, .hld and .try), for the page's State column.
+struct DestinationState {
+  std::optional<HostTime> BusySince;     // a session runs
+  std::optional<HostTime> CallingSince;  // it is being called
+  bool Held = false;
+  std::optional<std::int64_t> HoldUntil;  // seconds since 1970; none: unreadable
+  std::optional<std::uint16_t> FailedTries;
+};
+
+// "busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed tries"; empty
+// when nothing is said.
+[[nodiscard]] std::string StateText(const DestinationState& state, const LocalDateTime& now);
+
+// `rows` as the bulletins show them under `title`, `files` the D'Bridge files as they were
+// listed, `generated` the time of the run, shown as the bulletins show theirs; `bso` the
+// BinkleyTerm-style outbound with its details when BSO bases are configured: its files
+// join each row's, and the table has a State column from its control files. Else none.
+[[nodiscard]] std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
+                                    const BsoQueue* bso, const NodeAddress& own_address,
+                                    const LocalDateTime& generated, std::string_view title);
+
+// How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",
+// "3 days" (whole units, the largest that fits).
+[[nodiscard]] std::string WaitingText(std::int64_t seconds);
+
+// UTF-8 text as HTML text or attribute value: & < > " ' as character references.
+[[nodiscard]] std::string HtmlEscaped(std::string_view utf8);
+
+}  // namespace tolvane

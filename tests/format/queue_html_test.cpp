@@ -1,0 +1,538 @@
+// The queue as a web page: its table against the plain bulletin of the same queue, names
+// from the disk as text, the colours' contrast, the HTML checker; then the page in headless
+// Chromium: its document, a screenshot, a phone's width and a print.
+#include "format/queue_html.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "dos/find.h"
+#include "format/bulletin.h"
+#include "screen/cp437.h"
+#include "support/browser/bounded_run.h"
+#include "support/browser/headless_browser.h"
+#include "support/browser/png_image.h"
+#include "support/browser/queue_view.h"
+#include "support/child_process.h"
+#include "support/doubles.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::QueueView;
+
+// 18 Nov 2024 09:30:00 in UTC+1; 1731918600 is that instant.
+constexpr std::int64_t kNow = 1731918600;
+const LocalDateTime kGenerated{2024, 11, 18, 1, 9, 30, 0, kNow, 3600};
+
+HostTime LocalTime(std::int64_t seconds) {
+  // The fixture's times lie within the days before kNow, all in UTC+1.
+  const std::int64_t local = seconds + 3600;
+  const std::int64_t day = local / 86400 - kNow / 86400;  // 0 is 18 Nov 2024
+  const auto in_day = static_cast<int>(local % 86400);
+  return HostTime{
+      2024,    11,  18 + static_cast<int>(day), in_day / 3600, in_day / 60 % 60, in_day % 60,
+      seconds, 3600};
+}
+
+QueuedFile File(std::string_view name, NodeAddress address, std::int64_t size,
+                std::int64_t seconds) {
+  QueuedFile file;
+  file.Address = address;
+  file.NameLength = static_cast<std::uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), file.Name.begin());
+  file.Xmail = true;
+  file.Size = size;
+  file.Modified = LocalTime(seconds);
+  return file;
+}
+
+// A merged queue and the files behind it, as a run leaves them for the reports.
+struct Queue {
+  QueueTable Table;
+  QueueFiles Files;
+
+  void AddRow(QueueEntry row, std::initializer_list<QueuedFile> files) {
+    std::int64_t latest = 0;
+    for (const QueuedFile& file : files) {
+      Files.Files.at(static_cast<std::size_t>(Files.Count++)) = file;
+      latest = std::max(latest, file.Modified.Seconds);
+    }
+    row.Latest = PackDateTime(LocalTime(latest));
+    Table.Slots.at(static_cast<std::size_t>(Table.EntryCount++)) = row;
+  }
+};
+
+QueueEntry Row(NodeAddress address, std::int32_t size) {
+  QueueEntry row;
+  row.Address = address;
+  row.Size = size;
+  return row;
+}
+
+// Three destinations: a node with hold Xmail and a file attach of 3 GiB (its size capped
+// in the bulletin), a point with crash netmail, a node of another zone with everything.
+Queue SampleQueue() {
+  Queue queue;
+  QueueEntry point = Row({2, 250, 1, 7}, 1200);
+  point.NetmailC = 1;
+  queue.AddRow(point, {File("C-POINT.007", {2, 250, 1, 7}, 1200, kNow - 600)});
+  QueueEntry node = Row({2, 250, 100, 0}, 2147483647);
+  node.XmailH = 1;
+  node.FlagA = 1;
+  queue.AddRow(node, {File("H-00206Y.02S", {2, 250, 100, 0}, 44032, kNow - 3 * 86400 - 7200),
+                      File("A-00206Y.02S", {2, 250, 100, 0}, 3LL << 30, kNow - 86400)});
+  QueueEntry far = Row({4, 900, 101, 0}, 768);
+  far.NetmailN = far.NetmailI = far.XmailH = far.XmailN = far.XmailC = far.XmailI = 1;
+  queue.AddRow(far, {File("I-0040P0.02T", {4, 900, 101, 0}, 768, kNow - 5 * 3600)});
+  return queue;
+}
+
+std::string PlainBulletin(const Queue& queue) {
+  FixedClock clock(kGenerated);
+  return BuildReports(queue.Table, NodeAddress{2, 250, 1, 0}, clock).Plain;
+}
+
+std::string Page(const Queue& queue) {
+  return QueueHtml(BuildQueueRows(queue.Table, BsoQueue{}), queue.Files, nullptr,
+                   NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
+}
+
+// The page with a BinkleyTerm-style outbound whose control files say `states`, one for
+// each of the queue's first rows, and nothing more.
+std::string PageWithStates(const Queue& queue, const std::vector<BsoState>& states) {
+  std::vector<QueueRow> rows = BuildQueueRows(queue.Table, BsoQueue{});
+  BsoQueue bso;
+  for (std::size_t i = 0; i < states.size() && i < rows.size(); ++i) {
+    rows[i].Bso = static_cast<std::int32_t>(i);
+    bso.Destinations.emplace_back().Details = static_cast<std::int32_t>(i);
+    bso.Details.emplace_back().State = states[i];
+  }
+  return QueueHtml(rows, queue.Files, &bso, NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
+}
+
+BsoState Busy(std::int64_t since) {
+  BsoState state;
+  state.Busy = true;
+  state.BusySince = LocalTime(since);
+  return state;
+}
+
+BsoState Held(std::optional<std::int64_t> until, std::uint16_t failed_tries) {
+  BsoState state;
+  state.Held = true;
+  state.HoldUntil = until;
+  state.HasTries = true;
+  state.Tries.Valid = true;
+  state.Tries.Failed = failed_tries;
+  return state;
+}
+
+// Names a D'Bridge outbound cannot hold but a page must survive: markup, quotes, a
+// character reference, code page 437 letters and a control byte.
+Queue HostileQueue() {
+  Queue queue;
+  const std::array<std::string_view, 3> names = {"<script>.&\"'", "&lt;b&gt;.A",
+                                                 "N-<i>\x81\x07.\xff\"'"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const NodeAddress address{2, 250, static_cast<std::int16_t>(10 + i), 0};
+    QueueEntry row = Row(address, 10);
+    row.XmailN = 1;
+    queue.AddRow(row, {File(names.at(i), address, 10, kNow - 60)});
+  }
+  return queue;
+}
+
+const std::set<std::string> kPageElements = {
+    "body",  "caption", "div",   "h1", "head",  "html", "main",  "meta", "p",     "span",
+    "style", "table",   "tbody", "td", "tfoot", "th",   "thead", "time", "title", "tr"};
+
+bool ValidUtf8(const std::string& text) {
+  iconv_t check = ::iconv_open("UTF-32LE", "UTF-8");
+  std::string in = text;
+  std::string out(text.size() * 4 + 4, '\0');
+  char* in_at = in.data();
+  char* out_at = out.data();
+  std::size_t in_left = in.size();
+  std::size_t out_left = out.size();
+  const std::size_t done = ::iconv(check, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(check);
+  return done != static_cast<std::size_t>(-1) && in_left == 0;
+}
+
+TEST(QueueHtmlTest, WaitingIsSaidInWholeUnits) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {{-1, "dated ahead of the clock"},
+                                                                   {0, "less than a minute"},
+                                                                   {59, "less than a minute"},
+                                                                   {60, "1 minute"},
+                                                                   {119, "1 minute"},
+                                                                   {120, "2 minutes"},
+                                                                   {3599, "59 minutes"},
+                                                                   {3600, "1 hour"},
+                                                                   {86399, "23 hours"},
+                                                                   {86400, "1 day"},
+                                                                   {3 * 86400 + 7199, "3 days"}};
+  for (const auto& [seconds, words] : cases) EXPECT_EQ(WaitingText(seconds), words) << seconds;
+}
+
+TEST(QueueHtmlTest, TheTableShowsTheBulletinsRowsAndTotals) {
+  const Queue queue = SampleQueue();
+  const QueueView page = testing::ReadPage(Page(queue));
+  const QueueView bulletin = testing::ReadBulletin(PlainBulletin(queue));
+  ASSERT_EQ(bulletin.Rows.size(), 3U);
+  EXPECT_EQ(testing::BulletinPart(page), bulletin);
+  EXPECT_EQ(page.SystemLine, "System Report At 2:250/1.0 On Mon 18-Nov-2024 09:30");
+  // What the bulletin has no room for: the files, the oldest of them and its waiting.
+  EXPECT_EQ(page.Headings.size(), 10U);
+  EXPECT_EQ(page.Rows.at(1),
+            (std::vector<std::string>{"2:250/100.0", "- - - -", "H - - -", "A", "2147483647",
+                                      "17-Nov-2024 09:30", "2", "H-00206Y.02S", "15-Nov-2024 07:30",
+                                      "3 days"}));
+  EXPECT_EQ(page.Rows.at(0).at(9), "10 minutes");
+  EXPECT_EQ(page.Rows.at(2).at(9), "5 hours");
+  EXPECT_EQ(page.Totals.at(6), "4");
+  const std::string html = Page(queue);
+  EXPECT_NE(html.find("<time datetime=\"2024-11-15T07:30:00+01:00\">"), std::string::npos);
+  EXPECT_NE(html.find("In all 4 files of 3221271472 bytes."), std::string::npos);
+}
+
+// A file time the host could not turn into a date: no date and no waiting made up.
+TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
+  Queue queue;
+  QueuedFile undated = File("N-00206Y.001", {2, 250, 1, 0}, 5, kNow);
+  undated.Modified = HostTime{kYearBeforeDates, 1, 1, 0, 0, 0, -(std::int64_t{1} << 62), 0};
+  queue.AddRow(Row({2, 250, 1, 0}, 5), {undated, File("N-00206Y.002", {2, 250, 1, 0}, 5, kNow)});
+  const QueueView page = testing::ReadPage(Page(queue));
+  ASSERT_EQ(page.Rows.size(), 1U);
+  EXPECT_EQ(page.Rows.at(0).at(6), "2");
+  EXPECT_EQ(page.Rows.at(0).at(7), "N-00206Y.001");
+  EXPECT_EQ(page.Rows.at(0).at(8), "no date");
+  EXPECT_EQ(page.Rows.at(0).at(9), "unknown");
+}
+
+// Hold times are seconds since 1970, shown in local time: here UTC+1 as the fixture's.
+class QueueHtmlStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+    ::setenv("TZ", "CET-1", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      ::setenv("TZ", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
+  struct Case {
+    DestinationState state;
+    std::string text;
+  };
+  for (const Case& c : {
+           Case{{}, ""},
+           Case{{LocalTime(kNow - 120), {}, false, {}, {}}, "busy since 18-Nov-2024 09:28"},
+           Case{{{}, LocalTime(kNow - 60), false, {}, {}}, "being called since 18-Nov-2024 09:29"},
+           Case{{{}, {}, true, {}, {}}, "on hold"},
+           Case{{{}, {}, true, kNow + 86400, {}}, "on hold until 19-Nov-2024 09:30"},
+           Case{{{}, {}, true, kNow - 3600, {}}, "hold ended 18-Nov-2024 08:30"},
+           Case{{{}, {}, false, {}, 0}, ""},
+           Case{{{}, {}, false, {}, 1}, "1 failed try"},
+           Case{{LocalTime(kNow - 120), {}, true, kNow + 60, 3},
+                "busy since 18-Nov-2024 09:28, on hold until 18-Nov-2024 09:31, 3 failed tries"},
+       }) {
+    EXPECT_EQ(StateText(c.state, kGenerated), c.text);
+  }
+}
+
+TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
+  const Queue queue = SampleQueue();
+  const std::vector<BsoState> states = {Busy(kNow - 120), {}, Held(kNow + 86400, 2)};
+  const std::string html = PageWithStates(queue, states);
+  const QueueView page = testing::ReadPage(html);
+  EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
+  ASSERT_EQ(page.Headings.size(), 11U);
+  EXPECT_EQ(page.Headings.back(), "State");
+  ASSERT_EQ(page.Rows.size(), 3U);
+  EXPECT_EQ(page.Rows.at(0).back(), "busy since 18-Nov-2024 09:28");
+  EXPECT_EQ(page.Rows.at(1).back(), "");
+  EXPECT_EQ(page.Rows.at(2).back(), "on hold until 19-Nov-2024 09:30, 2 failed tries");
+  EXPECT_EQ(page.Totals.size(), 11U);
+  const std::string empty = PageWithStates(Queue{}, states);
+  EXPECT_EQ(testing::ReadPage(empty).Headings.size(), 11U);
+  EXPECT_NE(empty.find(R"(<td colspan="11" class="empty">)"), std::string::npos);
+}
+
+TEST(QueueHtmlTest, AnEmptyQueueSaysSo) {
+  const Queue queue;
+  const QueueView page = testing::ReadPage(Page(queue));
+  EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
+  EXPECT_EQ(page.Empty, "No Outbound Queue Entries Found");
+  EXPECT_TRUE(page.Rows.empty());
+  EXPECT_EQ(page.Totals.at(0), "Total Entries : 0");
+  EXPECT_NE(Page(queue).find("In all 0 files of 0 bytes."), std::string::npos);
+}
+
+TEST(QueueHtmlTest, NamesFromTheDiskShowAsTextInUtf8) {
+  const std::string html = Page(HostileQueue());
+  const QueueView page = testing::ReadPage(html);
+  ASSERT_EQ(page.Rows.size(), 3U);
+  EXPECT_EQ(page.Rows.at(0).at(7), "<script>.&\"'");
+  EXPECT_EQ(page.Rows.at(1).at(7), "&lt;b&gt;.A");
+  EXPECT_EQ(page.Rows.at(2).at(7), "N-<i>\u00FC\u2022.\u00A0\"'");  // code page 437's glyphs
+  for (const std::string& element : testing::ElementNames(html)) {
+    EXPECT_TRUE(kPageElements.contains(element)) << element;
+  }
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_EQ(html.find("<i>"), std::string::npos);
+  EXPECT_TRUE(ValidUtf8(html));
+}
+
+// WCAG 2's relative luminance and contrast ratio.
+double Luminance(std::uint32_t rgb) {
+  double sum = 0;
+  const std::array<double, 3> weights = {0.2126, 0.7152, 0.0722};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double c = static_cast<double>(rgb >> (16 - 8 * i) & 0xFFU) / 255.0;
+    sum += weights.at(i) * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return sum;
+}
+
+double Contrast(std::uint32_t a, std::uint32_t b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Hue in degrees and lightness (0 to 1) of HSL.
+std::pair<double, double> HueAndLightness(std::uint32_t rgb) {
+  const double r = (rgb >> 16U & 0xFFU) / 255.0;
+  const double g = (rgb >> 8U & 0xFFU) / 255.0;
+  const double b = (rgb & 0xFFU) / 255.0;
+  const double high = std::max({r, g, b});
+  const double low = std::min({r, g, b});
+  const double span = high - low;
+  double hue = 0;
+  if (span > 0 && high == r) hue = std::fmod((g - b) / span + 6, 6);
+  if (span > 0 && high == g) hue = (b - r) / span + 2;
+  if (span > 0 && high == b) hue = (r - g) / span + 4;
+  return {hue * 60, (high + low) / 2};
+}
+
+TEST(QueueHtmlTest, EveryColourReadsOnBlackAndIsTheBulletinsWherePossible) {
+  // The formula against known values first.
+  EXPECT_NEAR(Contrast(0xFFFFFF, 0x000000), 21.0, 1e-9);
+  EXPECT_NEAR(Contrast(0x777777, 0xFFFFFF), 4.48, 0.005);
+  std::set<std::string> raised;
+  for (const PageColour& colour : kPageColours) {
+    EXPECT_GE(Contrast(colour.Shown, kPageBackground), 4.5) << colour.Name;
+    if (Contrast(colour.Dos, kPageBackground) >= 4.5) {
+      EXPECT_EQ(colour.Shown, colour.Dos) << colour.Name;
+      continue;
+    }
+    raised.insert(std::string(colour.Name));
+    const auto [dos_hue, dos_lightness] = HueAndLightness(colour.Dos);
+    const auto [hue, lightness] = HueAndLightness(colour.Shown);
+    EXPECT_NEAR(hue, dos_hue, 0.5) << colour.Name;
+    EXPECT_GT(lightness, dos_lightness) << colour.Name;
+  }
+  EXPECT_EQ(raised, (std::set<std::string>{"light-blue"}));  // as the README says
+}
+
+TEST(QueueHtmlTest, TheStyleSheetUsesOnlyThoseColours) {
+  const std::string css = testing::StyleText(Page(SampleQueue()));
+  const std::size_t print = css.find("@media print");
+  ASSERT_NE(print, std::string::npos);
+  std::set<std::string> shown = {"#000000"};
+  std::set<std::string> names = {"black"};
+  for (const PageColour& colour : kPageColours) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", colour.Shown);
+    shown.insert(text);
+    names.insert(std::string(colour.Name));
+  }
+  const std::regex hex("#[0-9a-fA-F]{3,8}\\b");
+  for (auto it = std::sregex_iterator(css.begin(), css.end(), hex); it != std::sregex_iterator();
+       ++it) {
+    const bool printing = static_cast<std::size_t>(it->position()) > print;
+    const std::set<std::string>& allowed =
+        printing ? std::set<std::string>{"#000000", "#ffffff"} : shown;
+    EXPECT_TRUE(allowed.contains(it->str())) << it->str();
+  }
+  const std::regex var("var\\(--([a-z-]+)\\)");
+  for (auto it = std::sregex_iterator(css.begin(), css.end(), var); it != std::sregex_iterator();
+       ++it) {
+    EXPECT_TRUE(names.contains((*it)[1].str())) << (*it)[1].str();
+  }
+  EXPECT_EQ(css.find("rgb"), std::string::npos);  // no colour but by its #hex
+  EXPECT_EQ(css.find("url("), std::string::npos);
+  EXPECT_EQ(css.find("@import"), std::string::npos);
+}
+
+// The page written to a file of a test's own folder.
+fs::path WritePage(const testing::TemporaryDirectory& dir, const std::string& name,
+                   const std::string& html) {
+  const fs::path path = dir.Path() / name;
+  testing::WriteWholeFile(path, html);
+  return path;
+}
+
+TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
+  if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
+  const testing::TemporaryDirectory dir;
+  const Queue sample = SampleQueue();
+  for (const std::string& html :
+       {Page(sample), Page(Queue{}), Page(HostileQueue()), PageWithStates(sample, {Held({}, 1)})}) {
+    const fs::path page = WritePage(dir, "queue.html", html);
+    const testing::BoundedResult tidy =
+        testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
+    EXPECT_EQ(tidy.ExitCode, 0) << tidy.Err;  // 1: warnings, 2: errors
+    EXPECT_EQ(tidy.Err, "");
+  }
+}
+
+// Whether a process runs (a zombie whose parent is gone runs no more).
+bool Running(const std::string& pid) {
+  const std::optional<testing::ProcessStat> stat = testing::StatOf(std::stoi(pid));
+  return stat && stat->State != 'Z';
+}
+
+// The browser's runner: a program past its limit is ended, and whatever a program leaves
+// running in its group is ended with it.
+TEST(BoundedRunTest, TheRunnerEndsWhatItStarted) {
+  const testing::TemporaryDirectory dir;
+  const std::string pid_file = (dir.Path() / "pid").string();
+  for (const bool hangs : {true, false}) {
+    const auto start = std::chrono::steady_clock::now();
+    const testing::BoundedResult result = testing::RunBounded(
+        {"/bin/sh", "-c", "sleep 60 & echo $! >" + pid_file + (hangs ? "; sleep 60" : "")}, {},
+        std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(result.TimedOut, hangs);
+    EXPECT_EQ(result.ExitCode, hangs ? -1 : 0);
+    std::string pid = testing::ReadWholeFile(pid_file);
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_FALSE(Running(pid)) << pid;
+  }
+}
+
+class QueueHtmlBrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testing::ChromiumPath().empty()) GTEST_SKIP() << "chromium is not installed";
+  }
+  testing::TemporaryDirectory dir_;
+};
+
+TEST_F(QueueHtmlBrowserTest, TheBrowserShowsTheBulletinsTableAndNamesAsText) {
+  for (const Queue& queue : {SampleQueue(), HostileQueue()}) {
+    const std::string html = Page(queue);
+    const std::optional<std::string> dom = testing::DumpDom(WritePage(dir_, "queue.html", html));
+    ASSERT_TRUE(dom.has_value());
+    const QueueView shown = testing::ReadPage(*dom);
+    EXPECT_EQ(testing::BulletinPart(shown), testing::ReadBulletin(PlainBulletin(queue)));
+    EXPECT_EQ(shown, testing::ReadPage(html));  // the extra columns and hostile names too
+    for (const std::string& element : testing::ElementNames(*dom)) {
+      EXPECT_TRUE(kPageElements.contains(element)) << element;
+    }
+  }
+}
+
+TEST_F(QueueHtmlBrowserTest, AScreenshotShowsThePageInTheBulletinsColours) {
+  const fs::path png = dir_.Path() / "shown.png";
+  ASSERT_TRUE(
+      testing::Screenshot(WritePage(dir_, "queue.html", Page(SampleQueue())), 1000, 600, png));
+  const std::optional<testing::PngSize> size = testing::ReadPngHeader(png);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->Width, 1000U);
+  EXPECT_EQ(size->Height, 600U);
+  const std::optional<testing::RgbImage> image = testing::ReadPng(png);
+  ASSERT_TRUE(image.has_value());
+  const std::size_t pixels = std::size_t{1000} * 600;
+  // Mostly the black background, and solid strokes of the title's light green and of the
+  // box's lightened blue.
+  EXPECT_GT(image->Count(kPageBackground), pixels / 2);
+  EXPECT_LT(image->Count(kPageBackground), pixels);
+  EXPECT_GT(image->Count(0x55FF55), 50U);
+  EXPECT_GT(image->Count(0x6666FF), 1000U);
+  EXPECT_EQ(image->Count(0x5555FF), 0U);
+}
+
+// A copy of the page with a probe that marks, in three squares at its top left, green for
+// yes and red for no: the window is `width` wide; the page does not scroll sideways; the
+// table's box does. The page itself has no script: only this copy has.
+std::string WithLayoutProbe(std::string html, int width) {
+  const std::string probe =
+      "<script>function probe(){var root=document.documentElement,"
+      "box=document.querySelector('.queue');"
+      "[window.innerWidth===" +
+      std::to_string(width) +
+      ",root.scrollWidth<=root.clientWidth,box.scrollWidth>box.clientWidth]"
+      ".forEach(function(yes,i){var m=document.getElementById('probe'+i);"
+      "if(!m){m=document.createElement('div');m.id='probe'+i;document.body.appendChild(m);}"
+      "m.style.cssText='position:fixed;top:0;width:20px;height:20px;left:'+(20*i)+'px;"
+      "background:'+(yes?'#00ff00':'#ff0000');});requestAnimationFrame(probe);}probe();</script>";
+  html.insert(html.find("</body>"), probe);
+  return html;
+}
+
+TEST_F(QueueHtmlBrowserTest, AtAPhonesWidthOnlyTheTableScrollsSideways) {
+  const fs::path png = dir_.Path() / "phone.png";
+  const std::string html = WithLayoutProbe(Page(SampleQueue()), 360);
+  ASSERT_TRUE(testing::Screenshot(WritePage(dir_, "probe.html", html), 360, 800, png));
+  const std::optional<testing::RgbImage> image = testing::ReadPng(png);
+  ASSERT_TRUE(image.has_value());
+  ASSERT_EQ(image->Width, 360U);
+  EXPECT_EQ(image->Pixel(10, 10), 0x00FF00U) << "the window is not 360 wide";
+  EXPECT_EQ(image->Pixel(30, 10), 0x00FF00U) << "the page scrolls sideways";
+  EXPECT_EQ(image->Pixel(50, 10), 0x00FF00U) << "the table does not scroll in its box";
+}
+
+TEST_F(QueueHtmlBrowserTest, ItPrintsBlackOnWhite) {
+  if (testing::FindOnPath("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  const fs::path pdf = dir_.Path() / "printed.pdf";
+  ASSERT_TRUE(testing::PrintToPdf(WritePage(dir_, "queue.html", Page(SampleQueue())), pdf));
+  const fs::path png = dir_.Path() / "printed";
+  const testing::BoundedResult convert = testing::RunBounded(
+      {"pdftoppm", "-r", "50", "-png", "-singlefile", pdf.string(), png.string()}, {},
+      std::chrono::seconds(30));
+  ASSERT_EQ(convert.ExitCode, 0) << convert.Err;
+  const std::optional<testing::RgbImage> image = testing::ReadPng(png.string() + ".png");
+  ASSERT_TRUE(image.has_value());
+  std::size_t white = 0;
+  std::size_t dark = 0;
+  std::size_t coloured = 0;
+  for (std::uint32_t y = 0; y < image->Height; ++y) {
+    for (std::uint32_t x = 0; x < image->Width; ++x) {
+      const std::uint32_t p = image->Pixel(x, y);
+      const int r = static_cast<int>(p >> 16U);
+      const int g = static_cast<int>(p >> 8U & 0xFFU);
+      const int b = static_cast<int>(p & 0xFFU);
+      white += p == 0xFFFFFF ? 1 : 0;
+      dark += r < 100 && g < 100 && b < 100 ? 1 : 0;
+      coloured += std::max({std::abs(r - g), std::abs(g - b), std::abs(r - b)}) > 8 ? 1 : 0;
+    }
+  }
+  const std::size_t pixels = std::size_t{image->Width} * image->Height;
+  EXPECT_GT(white, pixels / 2);
+  EXPECT_GT(dark, 200U);  // the text is there
+  EXPECT_EQ(coloured, 0U);
+}
+
+}  // namespace
+}  // namespace tolvane
