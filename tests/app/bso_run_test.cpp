@@ -122,6 +122,44 @@ TEST_F(BsoRunTest, WhatCannotBeReadIsAWarningAndTheRunGoesOn) {
             (json{{"path", "/dos/OUTB/00000002.flo"}, {"problem", "Disk Read Error"}}));
 }
 
+// Crash and direct share the crash cell: "C" when a destination has both, "D" for direct
+// alone; the JSON names both.
+TEST_F(BsoRunTest, CrashAndDirectForOneDestinationShowCAndTheJsonBoth) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string cells;  // netmail, then Xmail
+    json netmail;
+    json xmail;
+  };
+  const std::vector<Case> cases = {
+      {{"00000001.cut", "00000001.dut"},
+       "- - C -   - - - -",
+       json::array({"C", "D"}),
+       json::array()},
+      {{"00000002.clo", "00000002.dlo"},
+       "- - - -   - - C -",
+       json::array(),
+       json::array({"C", "D"})},
+      {{"00000003.dut", "00000003.dlo"},
+       "- - D -   - - D -",
+       json::array({"D"}),
+       json::array({"D"})},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : c.names) fake.fs.AddFile("/dos/OUTB/" + name, "/dos/f.zip\n");
+  }
+  fake.fs.AddFile("/dos/f.zip", "file");
+  ASSERT_EQ(Run(true), 0);
+  const std::vector<std::string> rows = Rows();
+  const json doc = Json();
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(rows[i].substr(24, 17), cases[i].cells) << rows[i];
+    EXPECT_EQ(doc["destinations"][i]["netmail"], cases[i].netmail) << cases[i].names[0];
+    EXPECT_EQ(doc["destinations"][i]["xmail"], cases[i].xmail) << cases[i].names[0];
+  }
+}
+
 TEST_F(BsoRunTest, RunningOutOfMemoryWhileReadingEndsWith203) {
   fake.fs.AddFile("/dos/OUTB/00000001.flo", "/dos/f.zip\n");
   fake.fs.InjectError(FsOp::kOpenRead, "/dos/OUTB/00000001.flo", ENOMEM);

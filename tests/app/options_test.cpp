@@ -41,7 +41,12 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--help"}, Action::kHelp, ""},
            Case{{"--version"}, Action::kVersion, ""},
            Case{{"--version", "--help"}, Action::kHelp, ""},
-           Case{{"--vers"}, Action::kVersion, ""},  // an unambiguous abbreviation
+           // Abbreviations would change their meaning with each option added.
+           Case{{"--vers"}, Action::kUsageError, "unknown option '--vers'"},
+           Case{{"--h"}, Action::kUsageError, "unknown option '--h'"},
+           Case{{"--js"}, Action::kUsageError, "unknown option '--js'"},
+           Case{{"--json=-", "--js", "-"}, Action::kUsageError, "unknown option '--js'"},
+           Case{{"-json", "x"}, Action::kUsageError, "unknown option '-json'"},
            Case{{"--colour"}, Action::kUsageError, "unknown option '--colour'"},
            Case{{"--help=yes"}, Action::kUsageError, "unknown option '--help=yes'"},
            Case{{"-h"}, Action::kUsageError, "unknown option '-h'"},
@@ -56,7 +61,26 @@ TEST(OptionsTest, EachArgumentAsksForWhatItNames) {
            Case{{"--json", "a", "--json", "b"},
                 Action::kUsageError,
                 "option '--json' is given twice"},
-           Case{{"--json=-", "--js", "-"}, Action::kUsageError, "option '--json' is given twice"},
+           // A path in the next word that looks like an option is a forgotten path; a file
+           // of such a name is given after "=" or as "./--name".
+           Case{{"--json", "--html", "x.html"},
+                Action::kUsageError,
+                "option '--json' needs a path, not the option '--html'"},
+           Case{{"--html", "--json=q.json"},
+                Action::kUsageError,
+                "option '--html' needs a path, not the option '--json=q.json'"},
+           Case{{"--json", "--help"},
+                Action::kUsageError,
+                "option '--json' needs a path, not the option '--help'"},
+           Case{{"--json", "--"},
+                Action::kUsageError,
+                "option '--json' needs a path, not '--'; a path that begins with - is written "
+                "'--json=--'"},
+           Case{{"--html", "-x"},
+                Action::kUsageError,
+                "option '--html' needs a path, not '-x'; a path that begins with - is written "
+                "'--html=-x'"},
+           Case{{"--json=--html", "--html", "./--json"}, Action::kRun, "", "--html", "./--json"},
            Case{{"--html", "-", "--json", "q.json"}, Action::kRun, "", "q.json", "-"},
            Case{{"--html=/srv/www/queue.html"}, Action::kRun, "", "", "/srv/www/queue.html"},
            Case{{"--html"}, Action::kUsageError, kHtmlNeedsPath},

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The manual page passes mandoc's lint, man shows it without a warning, and it documents
-# every exit status, environment variable and configuration keyword the README lists.
+# The manual page passes mandoc's lint, man shows it without a warning, it documents
+# every exit status, environment variable and configuration keyword the README lists, and
+# every message it quotes is one the program prints.
 #
 #   man_page_test.sh SOURCE_DIR
 #
@@ -70,6 +71,60 @@ for keyword in $(readme_column 'keyword' | grep -o '[A-Z]\{4,\}' | sort -u); do
   grep -qE "^ {5}([A-Z]+, )*$keyword(,|\$| )" <<<"$plain" ||
     fail "configuration keyword $keyword is not described"
 done
+
+# The program's texts: the contents of the string literals of its sources.
+literals=$(find "$source_dir/src" \( -name '*.cpp' -o -name '*.h' \) -exec cat {} + |
+  sed -e "s/'\\\\.'//g" -e "s/'[^'\\\\]'//g" | grep -oE '"([^"\\]|\\.)*"' |
+  sed -e 's/^"//' -e 's/"$//' -e 's/\\\\/\\/g')
+is_literal() { grep -qxF -- "$1" <<<"$literals"; }
+
+# Messages the page shows with a value of its own in them: the pieces the program writes
+# one after the other, a {value} among them. Every one must be on the page.
+composed=(
+  ' IO Error |{101}| Detected - ABORTING !!!!!'
+  ' Error In Config File At Line No: |{3}| - Item : |MYNODE nn'
+  ' Cannot Read |{/var/spool/ftn/outb/00fa0064.flo}| : |File Access Denied'
+)
+declare -A composed_seen=()
+check_message() {
+  local message=$1 entry pieces piece
+  is_literal "$message" && return
+  for entry in "${composed[@]}"; do
+    pieces=${entry//|/}
+    pieces=${pieces//[\{\}]/}
+    [ "$pieces" = "$message" ] || continue
+    composed_seen[$entry]=1
+    IFS='|' read -r -a pieces <<<"$entry"
+    for piece in "${pieces[@]}"; do
+      [[ $piece == \{*\} ]] || is_literal "$piece" ||
+        fail "the program has no text '$piece' of the quoted message '$message'"
+    done
+    return
+  done
+  fail "the program never prints the quoted message '$message'"
+}
+
+# The page as text on one line, the words of a quotation whole however it is broken.
+text=$(mandoc -T ascii "$page" | sed 's/.\x08//g' | tr -s '\n ' '  ')
+quoted=$(grep -oE '"[^"]*"' <<<"$text" | sed -e 's/^"//' -e 's/"$//')
+[ -n "$quoted" ] || fail "no quoted message found on the page"
+while read -r message; do check_message "$message"; done <<<"$quoted"
+# The messages in its literal displays, each a line that begins with one blank, as the
+# program's do.
+displayed=$(sed -n '/^\.Bd -literal/,/^\.Ed/p' "$page" | grep -E '^ [^ ]' |
+  sed -e 's/\\e/\\/g' -e 's/\\&//g' -e 's/\\-/-/g')
+[ -n "$displayed" ] || fail "no message found in the page's displays"
+while IFS= read -r message; do check_message "$message"; done <<<"$displayed"
+for entry in "${composed[@]}"; do
+  [ -n "${composed_seen[$entry]:-}" ] || fail "the page no longer shows '$entry'"
+done
+# The DOS errors that the exit status names, each with the program's text for it.
+errors=$(grep -oE 'failed: ([0-9]+ [A-Z][A-Za-z ]+, )+[0-9]+ [A-Z][A-Za-z ]+\.' <<<"$text")
+[ -n "$errors" ] || fail "no list of DOS errors found in EXIT STATUS"
+while read -r code name; do
+  grep -rqE "\{$code, \"$name\"\}" "$source_dir/src" ||
+    fail "the program has no text '$name' for DOS error $code"
+done < <(sed -e 's/^failed: //' -e 's/\.$//' <<<"$errors" | tr ',' '\n')
 
 [ $failed -eq 0 ] && echo "PASSED: the manual page"
 exit $failed
