@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outbound/queue_table.h"
+#include "dbridge/queue_table.h"
 
 namespace tolvane::bench {
 

@@ -6,7 +6,7 @@
 
 #include "bench_tables.h"
 #include "dos/find.h"
-#include "outbound/outbound_name.h"
+#include "dbridge/names.h"
 
 namespace tolvane::bench {
 namespace {

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_tables.h"
-#include "outbound/sort_merge.h"
+#include "dbridge/sort_merge.h"
 
 namespace tolvane::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/terminal.h"
-#include "report/write_reports.h"
+#include "format/bulletin.h"
 #include "screen/console.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"

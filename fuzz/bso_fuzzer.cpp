@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/text.h"
-#include "outbound/bso_flow.h"
-#include "outbound/bso_name.h"
+#include "bso/flow.h"
+#include "bso/names.h"
 #include "support/memory_host_fs.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "dos/find.h"
-#include "outbound/outbound_name.h"
-#include "outbound/queue_table.h"
+#include "dbridge/names.h"
+#include "dbridge/queue_table.h"
 
 namespace {
 

@@ -48,8 +48,8 @@
 
 #include "app/run.h"
 #include "dos/path.h"
-#include "report/queue_json.h"
-#include "report/write_reports.h"
+#include "format/queue_json.h"
+#include "format/bulletin.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"
 
