@@ -14,6 +14,7 @@ layers=(
   "screen"
   "terminal failures"
   "config"
+  "queue"
   "dbridge bso"
   "format"
   "app"

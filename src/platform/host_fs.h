@@ -81,6 +81,16 @@ class HostDirectory {
   [[nodiscard]] virtual std::optional<HostKind> ListedKind() const = 0;
 };
 
+// A file without a name for a run's own working data, gone with the process.
+class HostScratch {
+ public:
+  virtual ~HostScratch() = default;
+  // Appends all of `bytes`; a short write is an error.
+  virtual int Append(std::string_view bytes) = 0;
+  // Reads up to `size` bytes at `offset`; `*got` is 0 past the end.
+  virtual int ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) = 0;
+};
+
 class HostFs {
  public:
   virtual ~HostFs() = default;
@@ -125,6 +135,8 @@ class HostFs {
   virtual int LinkStat(const std::string& path, HostStat* out) = 0;
   // The target of a symbolic link, as the link holds it (EINVAL for any other entry).
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
+  // A scratch file in the folder of TMPDIR, else /tmp, that only this process can reach.
+  virtual int CreateScratch(std::unique_ptr<HostScratch>* out) = 0;
   // The user ID the process acts as towards the file system.
   virtual std::uint32_t ProcessUser() = 0;
   // The absolute path of the current directory.

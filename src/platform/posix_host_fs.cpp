@@ -498,6 +498,59 @@ int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader
   return 0;
 }
 
+namespace {
+
+class FdScratch final : public HostScratch {
+ public:
+  explicit FdScratch(int fd) : fd_(fd) {}
+  FdScratch(const FdScratch&) = delete;
+  FdScratch& operator=(const FdScratch&) = delete;
+  ~FdScratch() override { ::close(fd_); }
+  int Append(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && RetryAfterInterrupt()) continue;
+      if (n <= 0) return n < 0 ? errno : ENOSPC;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+  }
+  int ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) override {
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (n >= 0) {
+        *got = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (!RetryAfterInterrupt()) return errno;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+// An unnamed file where the file system can make one, else a file named at random that is
+// removed at once: either way no other process can open it by name.
+int OpenScratch(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = folder + "/.tolvane.XXXXXX";
+  const int named = ::mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+}  // namespace
+
+int PosixHostFs::CreateScratch(std::unique_ptr<HostScratch>* out) {
+  const char* folder = std::getenv("TMPDIR");
+  const int fd = OpenScratch(folder != nullptr && *folder != '\0' ? folder : "/tmp");
+  if (fd < 0) return errno;
+  *out = std::make_unique<FdScratch>(fd);
+  return 0;
+}
+
 std::uint32_t PosixHostFs::ProcessUser() {
   return ::geteuid();
 }

@@ -23,6 +23,7 @@ class PosixHostFs final : public HostFs {
   int Stat(const std::string& path, HostStat* out) override;
   int LinkStat(const std::string& path, HostStat* out) override;
   int ReadLink(const std::string& path, std::string* target) override;
+  int CreateScratch(std::unique_ptr<HostScratch>* out) override;
   std::uint32_t ProcessUser() override;
   std::string CurrentDirectory() override;
 };

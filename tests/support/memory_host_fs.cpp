@@ -426,6 +426,39 @@ int MemoryHostFs::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+namespace {
+
+class MemoryScratch final : public HostScratch {
+ public:
+  explicit MemoryScratch(const MemoryHostFs::Injection* injection) : injection_(injection) {}
+  int Append(std::string_view bytes) override {
+    if (injection_ != nullptr && data_.size() + bytes.size() > injection_->AfterBytes) {
+      return injection_->Error;
+    }
+    data_.append(bytes);
+    return 0;
+  }
+  int ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) override {
+    *got = offset >= data_.size() ? 0 : std::min<std::size_t>(size, data_.size() - offset);
+    std::copy_n(data_.data() + offset, *got, buffer);
+    return 0;
+  }
+
+ private:
+  const MemoryHostFs::Injection* injection_;
+  std::string data_;
+};
+
+}  // namespace
+
+int MemoryHostFs::CreateScratch(std::unique_ptr<HostScratch>* out) {
+  const Injection* injection = InjectionFor(FsOp::kScratch, "*");
+  if (injection != nullptr && injection->AfterBytes == 0) return injection->Error;
+  ++scratch_files_;
+  *out = std::make_unique<MemoryScratch>(injection);
+  return 0;
+}
+
 int MemoryHostFs::Remove(const std::string& path) {
   if (const auto* inj = InjectionFor(FsOp::kRemove, path)) return inj->Error;
   std::string resolved;

@@ -28,6 +28,7 @@ enum class FsOp : std::uint8_t {
   kRemove,     // Remove and RemoveAbandoned
   kIdentity,   // a writer's TakeIdentity
   kOpenWrite,  // OpenExisting, and OpenStandardOutput at kStandardOutput
+  kScratch,    // CreateScratch (path "*"), and appends to a scratch file
 };
 
 class MemoryHostFs final : public HostFs {
@@ -96,6 +97,9 @@ class MemoryHostFs final : public HostFs {
   int Stat(const std::string& path, HostStat* out) override;
   int LinkStat(const std::string& path, HostStat* out) override;
   int ReadLink(const std::string& path, std::string* target) override;
+  // In memory; counted by ScratchFiles.
+  int CreateScratch(std::unique_ptr<HostScratch>* out) override;
+  [[nodiscard]] int ScratchFiles() const { return scratch_files_; }
   std::uint32_t ProcessUser() override { return process_user_; }
   std::string CurrentDirectory() override { return cwd_; }
 
@@ -130,6 +134,7 @@ class MemoryHostFs final : public HostFs {
   std::uint64_t last_unique_ = 0;
   std::string standard_output_;
   bool standard_output_closed_ = false;
+  int scratch_files_ = 0;
 };
 
 }  // namespace tolvane
