@@ -22,18 +22,27 @@ struct BsoBase {
   std::uint16_t Zone = 0;  // the base folder's zone; 0: MYZONE's, known after the whole file
 };
 
+// How long a destination's oldest item may wait before it counts as not collecting.
+inline constexpr std::uint16_t kDefaultStaleDays = 14;
+
 struct Configuration {
   NodeAddress OwnAddress;
   Text255 XmailDir;          // TOLX: the Xmail outbound directory
   Text255 NetmailDir;        // TOLP: the netmail packet outbound directory
   Text255 OutDir;            // OUTDIR: where the bulletins go; empty for the current directory
   std::vector<BsoBase> Bso;  // BSO lines, in the file's order; each base's zone set
+  Text255 Binkd;             // BINKD: binkd's configuration file, whose queues are read
+  Text255 Nodelist;          // NODELIST: a nodelist file, or a folder and base name
+  Text255 Pointlist;         // POINTLIST: a pointlist, likewise
+  std::uint16_t StaleDays = kDefaultStaleDays;  // STALE
 };
 
-// Only BSO bases are configured, no TOLX and TOLP: the D'Bridge outbound is not read,
-// and the titles name the BinkleyTerm-style outbound.
+// Only BinkleyTerm-style outbounds are configured (BSO lines or binkd's configuration), no
+// TOLX and TOLP: the D'Bridge outbound is not read, and the titles name the
+// BinkleyTerm-style outbound.
 [[nodiscard]] inline bool BsoOnly(const Configuration& config) {
-  return !config.Bso.empty() && config.XmailDir.Empty() && config.NetmailDir.Empty();
+  return (!config.Bso.empty() || !config.Binkd.Empty()) && config.XmailDir.Empty() &&
+         config.NetmailDir.Empty();
 }
 
 }  // namespace tolvane

@@ -23,20 +23,26 @@ enum class Target : std::uint8_t {
   kXmailDir,
   kNetmailDir,
   kOutDir,
-  kBso
+  kBso,
+  kBinkd,
+  kNodelist,
+  kPointlist,
+  kStale,
 };
 
 struct Keyword {
   std::string_view Name;
   Target Into;
-  ConfigItem Item;  // 0: never named in an error
+  ConfigItem Item;         // 0: never named in an error
+  bool NamesFile = false;  // its value names a file to read, and may not be empty
 };
 
 constexpr ConfigItem kBsoItem = 7;
 constexpr std::uint32_t kHighestZone = 65535;
+constexpr std::uint32_t kMostStaleDays = 36500;
 
 // In the order each line is tested; none is a prefix of another.
-constexpr std::array<Keyword, 8> kKeywords = {{
+constexpr std::array<Keyword, 12> kKeywords = {{
     {"MYZONE", Target::kZone, 1},
     {"MYNET", Target::kNet, 2},
     {"MYNODE", Target::kNode, 3},
@@ -45,6 +51,10 @@ constexpr std::array<Keyword, 8> kKeywords = {{
     {"TOLP", Target::kNetmailDir, 6},
     {"OUTDIR", Target::kOutDir, 0},
     {"BSO", Target::kBso, kBsoItem},
+    {"BINKD", Target::kBinkd, 8, true},
+    {"NODELIST", Target::kNodelist, 9, true},
+    {"POINTLIST", Target::kPointlist, 10, true},
+    {"STALE", Target::kStale, 11},
 }};
 
 struct ReadState {
@@ -80,9 +90,33 @@ std::int16_t* NumberField(Configuration& config, Target target) {
 }
 
 Text255& DirectoryField(Configuration& config, Target target) {
-  if (target == Target::kXmailDir) return config.XmailDir;
-  if (target == Target::kNetmailDir) return config.NetmailDir;
-  return config.OutDir;
+  switch (target) {
+    case Target::kXmailDir:
+      return config.XmailDir;
+    case Target::kNetmailDir:
+      return config.NetmailDir;
+    case Target::kBinkd:
+      return config.Binkd;
+    case Target::kNodelist:
+      return config.Nodelist;
+    case Target::kPointlist:
+      return config.Pointlist;
+    default:
+      return config.OutDir;
+  }
+}
+
+// A whole number of days, 1 to 36500, blanks before it allowed.
+std::optional<std::uint16_t> ParseStaleDays(std::string_view value) {
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  if (value.empty() || value.size() > 5) return std::nullopt;
+  std::uint32_t days = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    days = days * 10U + static_cast<std::uint32_t>(c - '0');
+  }
+  if (days == 0 || days > kMostStaleDays) return std::nullopt;
+  return static_cast<std::uint16_t>(days);
 }
 
 // "<path>" or "<zone> <path>": a decimal zone of 1 to 65535 and one blank before the path.
@@ -119,6 +153,12 @@ void TakeLine(const Text255& line, Configuration& config, Console& console, Read
     const Text255 value = start < upper.Size() ? upper.View().substr(start) : std::string_view();
     if (keyword.Into == Target::kBso) {
       TakeBsoLine(value.View(), config, console, state);
+    } else if (keyword.Into == Target::kStale) {
+      const auto days = ParseStaleDays(value.View());
+      if (!days) ReportConfigError(console, keyword.Item, state.LineNumber);
+      config.StaleDays = *days;
+    } else if (keyword.NamesFile && value.Empty()) {
+      ReportConfigError(console, keyword.Item, state.LineNumber);
     } else if (std::int16_t* field = NumberField(config, keyword.Into)) {
       const auto number = ParseNumber(value);
       if (!number) ReportConfigError(console, keyword.Item, state.LineNumber);

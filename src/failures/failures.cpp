@@ -32,13 +32,17 @@ constexpr std::array<FailureText, 16> kFailureTexts = {{
     {162, "Hardware Failure"},
 }};
 
-constexpr std::array<std::string_view, 7> kItemTexts = {"MYZONE nn",
-                                                        "MYNET nn",
-                                                        "MYNODE nn",
-                                                        "MYPOINT nn",
-                                                        "TOLX <d:>\\<path>",
-                                                        "TOLP <d:>\\<path>",
-                                                        "BSO [zone] <d:>\\<path>"};
+constexpr std::array<std::string_view, 11> kItemTexts = {"MYZONE nn",
+                                                         "MYNET nn",
+                                                         "MYNODE nn",
+                                                         "MYPOINT nn",
+                                                         "TOLX <d:>\\<path>",
+                                                         "TOLP <d:>\\<path>",
+                                                         "BSO [zone] <d:>\\<path>",
+                                                         "BINKD <d:>\\<path>",
+                                                         "NODELIST <d:>\\<path>",
+                                                         "POINTLIST <d:>\\<path>",
+                                                         "STALE <days>"};
 
 }  // namespace
 

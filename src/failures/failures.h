@@ -37,7 +37,8 @@ inline constexpr int kUsageExitCode = 64;
 // the exit code is the number (its low 8 bits reach the caller).
 [[noreturn]] void ReportIoFailure(Console& console, std::uint16_t code);
 
-// The item a configuration error names: 1 MYZONE to 6 TOLP, 7 BSO.
+// The item a configuration error names: 1 MYZONE to 6 TOLP, 7 BSO, 8 BINKD, 9 NODELIST,
+// 10 POINTLIST, 11 STALE.
 using ConfigItem = std::uint8_t;
 // " Error In Config File At Line No: <line> - Item : <item>"; line 0 when a required
 // item is missing after the whole file.

@@ -84,6 +84,22 @@ TEST_F(ReadConfigurationTest, ValuesTakeTheLastLineAndSkipOneCharacterAfterTheKe
   EXPECT_EQ(config.NetmailDir.View(), "B");
 }
 
+TEST_F(ReadConfigurationTest, FilesToReadAndTheStaleDaysAreTaken) {
+  Outcome outcome = ReadText(
+      "MYZONE 2\r\nMYNET 1\r\nMYNODE 1\r\nMYPOINT 0\r\nBINKD /etc/binkd/binkd.cfg\r\n"
+      "NODELIST C:\\NL\\NODELIST\r\nPOINTLIST C:\\NL\\POINTS24\r\nSTALE 30\r\n");
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(config.Binkd.View(), "/ETC/BINKD/BINKD.CFG");
+  EXPECT_EQ(config.Nodelist.View(), "C:\\NL\\NODELIST");
+  EXPECT_EQ(config.Pointlist.View(), "C:\\NL\\POINTS24");
+  EXPECT_EQ(config.StaleDays, 30);
+  EXPECT_TRUE(BsoOnly(config));
+  config = {};
+  outcome = ReadText("MYZONE 2\r\nMYNET 1\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX A\r\nTOLP B\r\n");
+  EXPECT_EQ(config.StaleDays, kDefaultStaleDays);
+  EXPECT_FALSE(BsoOnly(config));
+}
+
 TEST_F(ReadConfigurationTest, EachErrorNamesItsLineAndItem) {
   const std::string rest = "MYNET 1\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX X\r\nTOLP P\r\n";
   struct Case {
@@ -107,6 +123,17 @@ TEST_F(ReadConfigurationTest, EachErrorNamesItsLineAndItem) {
       {"TOLX X\r\nTOLP P\r\nMYZONE 1\r\n", 0, "MYNET nn"},
       {"TOLX X\r\nTOLP P\r\nMYZONE 1\r\nMYNET 1\r\n", 0, "MYNODE nn"},
       {"TOLX X\r\nTOLP P\r\nMYZONE 1\r\nMYNET 1\r\nMYNODE 1\r\n", 0, "MYPOINT nn"},
+      // Files to read must be named; the days of STALE are 1 to 36500, nothing more.
+      {"MYZONE 2\r\n" + rest + "BINKD\r\n", 7, "BINKD <d:>\\<path>"},
+      {"MYZONE 2\r\n" + rest + "NODELIST \r\n", 7, "NODELIST <d:>\\<path>"},
+      {"MYZONE 2\r\n" + rest + "POINTLIST\r\n", 7, "POINTLIST <d:>\\<path>"},
+      {"MYZONE 2\r\n" + rest + "STALE 0\r\n", 7, "STALE <days>"},
+      {"MYZONE 2\r\n" + rest + "STALE 36501\r\n", 7, "STALE <days>"},
+      {"MYZONE 2\r\n" + rest + "STALE 7 days\r\n", 7, "STALE <days>"},
+      {"MYZONE 2\r\n" + rest + "STALE\r\n", 7, "STALE <days>"},
+      {"MYZONE 2\r\n" + rest + "STALE 36500\r\n", 0, ""},
+      // With binkd's configuration, TOLX and TOLP may both be left out.
+      {"MYZONE 2\r\nMYNET 1\r\nMYNODE 1\r\nMYPOINT 0\r\nBINKD /B\r\n", 0, ""},
       // A bad value ends the run at its line even when a later line is good.
       {"MYZONE x\r\nMYZONE 2\r\n" + rest, 1, "MYZONE nn"},
       // 0x1A ends the file: the lines after it do not count.
