@@ -88,11 +88,17 @@ endfunction()
 
 # After project(): the libraries and test frameworks of the parts that are built.
 function(tolvane_check_libraries)
-  find_package(nlohmann_json 3 CONFIG QUIET)
-  tolvane_require(nlohmann_json_FOUND "The JSON library (nlohmann/json.hpp)" nlohmann-json3-dev)
   # terminfo's header; its library is looked for where the program is linked.
   find_path(TOLVANE_TERM_H term.h)
   tolvane_require(TOLVANE_TERM_H "The terminfo header of ncurses (term.h)" libncurses-dev)
+  # The program writes its JSON with RapidJSON's streaming writer (headers only).
+  find_package(RapidJSON CONFIG QUIET)
+  tolvane_require(RapidJSON_FOUND "The JSON writer (rapidjson/prettywriter.h)" rapidjson-dev)
+  # The tests and the fuzz targets read the JSON back with another library.
+  if(TOLVANE_TESTS OR TOLVANE_FUZZ OR TOLVANE_BENCH)
+    find_package(nlohmann_json 3 CONFIG QUIET)
+    tolvane_require(nlohmann_json_FOUND "The JSON library (nlohmann/json.hpp)" nlohmann-json3-dev)
+  endif()
   if(TOLVANE_TESTS)
     find_package(GTest QUIET)
     tolvane_require(GTest_FOUND "GoogleTest" libgtest-dev)

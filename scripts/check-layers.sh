@@ -13,10 +13,10 @@ layers=(
   "dos"
   "screen"
   "terminal failures"
-  "config"
+  "config place"
   "queue"
-  "dbridge bso"
-  "format"
+  "dbridge bso format"
+  "job"
   "app"
 )
 

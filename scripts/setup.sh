@@ -13,8 +13,8 @@ set -euo pipefail
 
 # Building and running: the compiler, CMake, ncurses (the release program links the static
 # tinfo library from libncurses-dev and the static C library from libc6-dev), pkg-config for
-# builds with shared libraries, and the JSON library the program is built with.
-run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config nlohmann-json3-dev)
+# builds with shared libraries, and the JSON writer the program is built with.
+run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config rapidjson-dev)
 
 # The tests: GoogleTest; valgrind for the memcheck run; clang 14 with its libFuzzer and
 # sanitizer runtime for the fuzz targets ("clang" gives the clang and clang++ commands the
@@ -22,7 +22,7 @@ run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config nlohmann-json3-dev)
 # document tests call: python3 with jsonschema, mandoc and man for the manual page,
 # lintian and dpkg-dev for the Debian package, systemd-analyze, file, nm (binutils),
 # iconv (libc-bin) and util-linux.
-test_set=(libgtest-dev libgmock-dev valgrind clang clang-14 libclang-rt-14-dev tmux
+test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang clang-14 libclang-rt-14-dev tmux
   python3 python3-jsonschema mandoc man-db lintian dpkg-dev systemd file binutils libc-bin
   util-linux
   # The web page's tests: headless Chromium shows it (with a monospace font to show it in),

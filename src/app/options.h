@@ -2,19 +2,12 @@
 // else is an option that asks for more.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace tolvane {
+#include "job/outputs.h"
 
-// An output beside the bulletins: each has an option of its own, given once.
-struct OutputRequest {
-  enum class Format : std::uint8_t { kJson, kHtml };
-  Format Kind = Format::kJson;
-  std::string Option;  // as the command line names it: "--json", "--html"
-  std::string Path;    // a host path, "-" for standard output
-};
+namespace tolvane {
 
 struct Options {
   enum class Action { kRun, kHelp, kVersion, kUsageError };

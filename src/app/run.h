@@ -8,10 +8,7 @@
 #include "app/options.h"
 #include "app/platform.h"
 #include "app/run_screen.h"
-#include "config/configuration.h"
-#include "bso/queue.h"
-#include "dbridge/queue_files.h"
-#include "dbridge/queue_table.h"
+#include "job/job.h"
 #include "screen/console.h"
 #include "screen/startup_screens.h"
 #include "screen/window_stack.h"
@@ -20,19 +17,15 @@ namespace tolvane {
 
 // What the command line asks of a run beyond the bulletins.
 struct RunOptions {
-  // Put in place with the bulletins, after them (report/write_reports.h).
+  // Put in place with the bulletins, after them.
   std::vector<OutputRequest> Outputs;
 };
 
 // Everything a run owns; it lives for the whole run.
 struct RunState {
   RunOptions Options;
-  Console Screen;
-  Configuration Config;
-  QueueTable Queue;
-  QueueFiles Files;  // filled only for the extra outputs
-  BsoQueue Bso;      // the BSO bases' destinations; their details only for the extra outputs
-  NameDecodingState Decoding;
+  tolvane::Console Console;
+  JobState Job;
   ScreenMode Mode;
   DesqviewInfo Desqview;
   WindowStack Windows;

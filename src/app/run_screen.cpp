@@ -31,33 +31,33 @@ ScreenMode ChooseScreenMode(const Environment& env, Terminal& terminal) {
 void StartScreen(RunState& run, const Platform& platform) {
   run.Mode = ChooseScreenMode(platform.Env, platform.Term);
   if (run.Mode.TerminalMode && platform.Video.Open(run.Mode.Colour)) {
-    run.Screen.Presenter = &platform.Video;
+    run.Console.Presenter = &platform.Video;
   } else {
     run.Mode = ScreenMode{false, ScreenGrid::kMaxRows, run.Mode.Colour};
   }
 }
 
 void ShowStartupScreens(RunState& run, const Platform& platform) {
-  run.Screen.Dv = &platform.Dv;
-  QueryDesqview(run.Screen, run.Desqview);
-  ShowTitleWindow(run.Screen, run.Windows, Text255(kProgramTitle));
-  ShowLogoWindow(run.Screen, run.Windows);
-  ShowMessageWindow(run.Screen, run.Windows, run.Desqview);
+  run.Console.Dv = &platform.Dv;
+  QueryDesqview(run.Console, run.Desqview);
+  ShowTitleWindow(run.Console, run.Windows, Text255(kProgramTitle));
+  ShowLogoWindow(run.Console, run.Windows);
+  ShowMessageWindow(run.Console, run.Windows, run.Desqview);
 }
 
 void ShowConfiguredTitle(RunState& run) {
-  if (BsoOnly(run.Config)) RedrawTitleLine(run.Screen, Text255(kBsoProgramTitle));
+  if (BsoOnly(run.Job.Config)) RedrawTitleLine(run.Console, Text255(kBsoProgramTitle));
 }
 
 void CloseStartupScreens(RunState& run) {
-  for (int i = 0; i < kStartupWindowCount; ++i) CloseWindow(run.Screen, run.Windows);
+  for (int i = 0; i < kStartupWindowCount; ++i) CloseWindow(run.Console, run.Windows);
 }
 
 void EndScreen(RunState& run, const Platform& platform, bool failed) {
-  if (run.Screen.Presenter != &platform.Video) return;
-  run.Screen.Presenter->Present(run.Screen.Screen, run.Screen.Cursor);
-  platform.Video.Close(failed ? &run.Screen.Screen : nullptr);
-  run.Screen.Presenter = nullptr;
+  if (run.Console.Presenter != &platform.Video) return;
+  run.Console.Presenter->Present(run.Console.Grid, run.Console.Cursor);
+  platform.Video.Close(failed ? &run.Console.Grid : nullptr);
+  run.Console.Presenter = nullptr;
 }
 
 }  // namespace tolvane

@@ -1,29 +1,37 @@
-// What the parts of a BSO scan share: the queue being filled, the console for the
-// warnings, the host.
+// What the parts of a BinkleyTerm-style outbound's read share: where its destinations go,
+// whether their items and state are wanted, the run's status and the host.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "bso/queue.h"
 #include "platform/host.h"
-#include "screen/console.h"
+#include "queue/destination.h"
+#include "queue/detail_store.h"
+#include "queue/read_status.h"
 
 namespace tolvane {
 
-struct BsoScanContext {
-  BsoQueue& Queue;
-  Console& Screen;
+struct BsoRead {
+  std::vector<Destination>& Out;
+  DetailStore* Details = nullptr;  // none: no output lists the items
+  bool ReadState = false;          // an output shows what the control files say
+  ReadStatus& Status;
   const Host& Services;
+  // Device and inode of every folder listed so far, over all bases: a folder reached
+  // twice (a link, or one configured twice) is read once.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> Listed;
 };
 
-// A folder or flow file that cannot be read: one line " Cannot Read <path> : <problem>"
-// in light red (standard error in line mode), and a warning of the queue. The run goes
-// on. By a host error (its DOS error's text) or by a problem of its own.
-void WarnBso(BsoScanContext& context, const std::string& host_path, int host_error);
-void WarnBso(BsoScanContext& context, const std::string& host_path, std::string_view problem);
+// A folder or flow file that cannot be read: a warning, and the run goes on. By a host
+// error (its DOS error's text) or by a problem of its own.
+void WarnBso(BsoRead& read, const std::string& host_path, int host_error);
+void WarnBso(BsoRead& read, const std::string& host_path, std::string_view problem);
 // A read that failed part way: "Disk Read Error".
-void WarnBsoRead(BsoScanContext& context, const std::string& host_path, int host_error);
+void WarnBsoRead(BsoRead& read, const std::string& host_path, int host_error);
 
 // Errors of a status read or open that mean the entry is not there to be read: it
 // vanished between the listing and the look, or it is a link to nothing or in a loop.

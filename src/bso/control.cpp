@@ -36,8 +36,8 @@ std::uint16_t LittleEndian16(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-BsoTries ParseTries(std::string_view bytes) {
-  BsoTries tries;
+SessionTries ParseTries(std::string_view bytes) {
+  SessionTries tries;
   if (bytes.size() < kCounterBytes) return tries;
   tries.Valid = true;
   tries.Ok = LittleEndian16(bytes, 0);

@@ -11,19 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "queue/destination.h"
+
 namespace tolvane {
 
 // What is read of a control file: at most this many bytes.
 inline constexpr std::size_t kControlFileBytes = 512;
 
-struct BsoTries {
-  bool Valid = false;  // false: too short for its two counters
-  std::uint16_t Ok = 0;
-  std::uint16_t Failed = 0;
-  std::string Comment;  // as far as the file holds it
-};
-
-[[nodiscard]] BsoTries ParseTries(std::string_view bytes);
+[[nodiscard]] SessionTries ParseTries(std::string_view bytes);
 // The hold's end from a .hld's first line: a decimal number of seconds since 1970,
 // blanks around it allowed; none for anything else.
 [[nodiscard]] std::optional<std::int64_t> ParseHoldUntil(std::string_view bytes);

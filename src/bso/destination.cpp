@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "bso/control.h"
+#include "bso/flow.h"
 #include "dos/error.h"
 #include "dos/path.h"
 
@@ -22,15 +24,16 @@ constexpr std::size_t kSmallestTable = 64;
 constexpr std::string_view kNotRegular = "Not A Regular File";
 
 struct DestinationRead {
-  BsoScanContext& Context;
+  BsoRead& Context;
   const BsoListing& Listing;
   PathSet& Seen;
-  BsoDestination Destination;
-  BsoDetails Details;
-  bool Queued = false;  // a packet, flow file or request: the destination has a row
+  tolvane::Destination Destination;
+  std::vector<std::uint32_t> Folders;  // noted among its records
+  bool Queued = false;                 // a packet, flow file or request: the destination has a row
   std::uint64_t Items = 0;
 
-  [[nodiscard]] bool Keep() const { return Context.Queue.KeepDetails; }
+  [[nodiscard]] bool Keep() const { return Context.Details != nullptr; }
+  [[nodiscard]] DetailStore& Store() const { return *Context.Details; }
   [[nodiscard]] HostFs& Fs() const { return Context.Services.Fs; }
 };
 
@@ -38,39 +41,41 @@ std::string EntryPath(const DestinationRead& read, const BsoEntry& entry) {
   return JoinHostPath(read.Listing.Folders[entry.Folder], entry.NameView());
 }
 
+// A time that is no item's (a flow file that cannot be read).
 void NoteTime(DestinationRead& read, const HostTime& time) {
   read.Destination.Latest = std::max(read.Destination.Latest, PackDateTime(time));
-  if (!read.Keep()) return;
-  BsoDetails& details = read.Details;
-  if (!details.Dated || time.Seconds < details.Oldest.Seconds) details.Oldest = time;
-  if (!details.Dated || time.Seconds > details.Latest.Seconds) details.Latest = time;
-  details.Dated = true;
+  read.Destination.Times.Take(time);
 }
 
-BsoItem MakeItem(BsoItemKind kind, std::optional<BsoFlavour> flavour, std::string path,
-                 const HostStat& status) {
-  BsoItem item;
+QueueItem MakeItem(ItemKind kind, std::optional<Flavour> flavour, std::string path,
+                   const HostStat& status) {
+  QueueItem item;
+  item.Origin = ItemOrigin::kBso;
   item.Kind = kind;
-  item.Flavour = flavour;
+  item.ItemFlavour = flavour;
   item.Path = std::move(path);
   item.Size = status.Size;
   item.Modified = status.Modified;
   return item;
 }
 
-void AddItem(DestinationRead& read, BsoItem item) {
+void AddItem(DestinationRead& read, const QueueItem& item) {
   ++read.Items;
-  NoteTime(read, item.Modified);
-  if (read.Keep()) read.Details.Items.push_back(std::move(item));
+  read.Destination.Latest = std::max(read.Destination.Latest, PackDateTime(item.Modified));
+  if (!read.Keep()) {
+    read.Destination.Times.Take(item.Modified);
+    return;
+  }
+  NoteItemTime(read.Destination, item.Modified, item);
+  read.Store().Add(item);
 }
 
 void NoteFolder(DestinationRead& read, const BsoEntry& entry) {
   if (!read.Keep()) return;
-  const std::string& folder = read.Listing.Folders[entry.Folder];
-  std::vector<std::string>& folders = read.Details.Folders;
-  if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-    folders.push_back(folder);
-  }
+  std::vector<std::uint32_t>& folders = read.Folders;
+  if (std::find(folders.begin(), folders.end(), entry.Folder) != folders.end()) return;
+  folders.push_back(entry.Folder);
+  read.Store().AddText(DetailKind::kFolder, read.Listing.Folders[entry.Folder]);
 }
 
 enum class Look : std::uint8_t {
@@ -120,19 +125,17 @@ std::string FirstBytes(HostFs& fs, const std::string& path, HostStat* status) {
 // read, so that a fifo or device of that name is never opened.
 void ReadState(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
-  BsoState& state = read.Details.State;
+  MailerState& state = read.Destination.State;
   HostStat status;
   if (read.Fs().Stat(path, &status) != 0) return;
   const std::string bytes =
       status.Kind == HostKind::kRegular ? FirstBytes(read.Fs(), path, &status) : std::string();
   switch (entry.Kind) {
     case BsoEntryKind::kBusy:
-      state.Busy = true;
       state.BusySince = status.Modified;
       state.BusyPid = ParseBusyPid(bytes);
       break;
     case BsoEntryKind::kCalling:
-      state.Calling = true;
       state.CallingSince = status.Modified;
       break;
     case BsoEntryKind::kHold:
@@ -140,7 +143,6 @@ void ReadState(DestinationRead& read, const BsoEntry& entry) {
       state.HoldUntil = ParseHoldUntil(bytes);
       break;
     default:
-      state.HasTries = true;
       state.Tries = ParseTries(bytes);
       break;
   }
@@ -163,38 +165,38 @@ void ReadPacket(DestinationRead& read, const BsoEntry& entry) {
     read.Destination.Size += status.Size;
     ++read.Destination.Files;
   }
-  AddItem(read, MakeItem(status.Size > 0 ? BsoItemKind::kNetmail : BsoItemKind::kPoll,
-                         entry.Flavour, path, status));
+  AddItem(read, MakeItem(status.Size > 0 ? ItemKind::kNetmail : ItemKind::kPoll, entry.Flavour,
+                         path, status));
 }
 
 void NotQueued(DestinationRead& read, std::string_view path, const std::string& flow_file,
-               BsoSkipReason reason) {
-  if (read.Keep()) read.Details.NotQueued.push_back({std::string(path), flow_file, reason});
+               SkipReason reason) {
+  if (read.Keep()) read.Store().Add(SkippedLine{std::string(path), flow_file, reason});
 }
 
-BsoSkipReason StatFailure(HostFs& fs, const std::string& path, int error) {
+SkipReason StatFailure(HostFs& fs, const std::string& path, int error) {
   switch (error) {
     case ENOENT: {
       HostStat own;
       const bool link = fs.LinkStat(path, &own) == 0 && own.Kind == HostKind::kSymlink;
-      return link ? BsoSkipReason::kDanglingLink : BsoSkipReason::kMissing;
+      return link ? SkipReason::kDanglingLink : SkipReason::kMissing;
     }
     case ENOTDIR:
-      return BsoSkipReason::kMissing;
+      return SkipReason::kMissing;
     case ELOOP:
-      return BsoSkipReason::kLinkLoop;
+      return SkipReason::kLinkLoop;
     case ENAMETOOLONG:
-      return BsoSkipReason::kBadPath;
+      return SkipReason::kBadPath;
     case ENOMEM:
       throw std::bad_alloc();
     default:
-      return BsoSkipReason::kUnreachable;
+      return SkipReason::kUnreachable;
   }
 }
 
 // The host path a flow file's line names, or why it names none.
-std::optional<BsoSkipReason> HostPathOf(DestinationRead& read, std::string_view path,
-                                        const std::string& folder, std::string* host_path) {
+std::optional<SkipReason> HostPathOf(DestinationRead& read, std::string_view path,
+                                     const std::string& folder, std::string* host_path) {
   switch (WhereFlowPathStarts(path)) {
     case FlowPathStart::kHostRoot:
       *host_path = path;
@@ -206,19 +208,19 @@ std::optional<BsoSkipReason> HostPathOf(DestinationRead& read, std::string_view 
       break;
   }
   const ResolvedPath resolved = ResolveDosPath(path, read.Context.Services.Env, read.Fs());
-  if (resolved.Error == dos_error::kInvalidDrive) return BsoSkipReason::kUnmappedDrive;
+  if (resolved.Error == dos_error::kInvalidDrive) return SkipReason::kUnmappedDrive;
   if (resolved.Error != 0 && resolved.HostError != 0) {
     return StatFailure(read.Fs(), resolved.HostPath, resolved.HostError);
   }
-  if (resolved.Error != 0 || !resolved.Found) return BsoSkipReason::kMissing;
+  if (resolved.Error != 0 || !resolved.Found) return SkipReason::kMissing;
   *host_path = resolved.HostPath;
   return std::nullopt;
 }
 
-BsoItemKind ReferenceKind(std::string_view host_path) {
-  if (IsEchomailBundleName(host_path)) return BsoItemKind::kEchomail;
-  if (IsPacketName(host_path)) return BsoItemKind::kPacket;
-  return BsoItemKind::kFile;
+ItemKind ReferenceKind(std::string_view host_path) {
+  if (IsEchomailBundleName(host_path)) return ItemKind::kEchomail;
+  if (IsPacketName(host_path)) return ItemKind::kPacket;
+  return ItemKind::kFile;
 }
 
 struct FlowFile {
@@ -235,7 +237,7 @@ void TakeReference(DestinationRead& read, FlowFile& flow, const FlowLine& line) 
     return;
   }
   if (!read.Seen.Insert(host_path)) {
-    NotQueued(read, line.Path, flow.Path, BsoSkipReason::kListedBefore);
+    NotQueued(read, line.Path, flow.Path, SkipReason::kListedBefore);
     return;
   }
   HostStat status;
@@ -244,16 +246,18 @@ void TakeReference(DestinationRead& read, FlowFile& flow, const FlowLine& line) 
     return;
   }
   if (status.Kind != HostKind::kRegular) {
-    NotQueued(read, line.Path, flow.Path, BsoSkipReason::kNotRegular);
+    NotQueued(read, line.Path, flow.Path, SkipReason::kNotRegular);
     return;
   }
-  const BsoItemKind kind = ReferenceKind(host_path);
-  read.Destination.FileAttach = read.Destination.FileAttach || kind == BsoItemKind::kFile;
+  const ItemKind kind = ReferenceKind(host_path);
+  read.Destination.FileAttach = read.Destination.FileAttach || kind == ItemKind::kFile;
   read.Destination.Size += status.Size;
   ++read.Destination.Files;
   flow.QueuedAny = true;
-  AddItem(read, {kind, flow.Entry.Flavour, std::move(host_path), status.Size, status.Modified,
-                 flow.Path, line.Action});
+  QueueItem item = MakeItem(kind, flow.Entry.Flavour, std::move(host_path), status);
+  item.FlowFile = flow.Path;
+  item.Action = line.Action;
+  AddItem(read, item);
 }
 
 void TakeFlowLine(DestinationRead& read, FlowFile& flow, std::string_view text, bool too_long) {
@@ -263,9 +267,9 @@ void TakeFlowLine(DestinationRead& read, FlowFile& flow, std::string_view text, 
     return;  // a blank line
   }
   if (line.Action == FlowAction::kSent) {
-    NotQueued(read, line.Path, flow.Path, BsoSkipReason::kSent);
+    NotQueued(read, line.Path, flow.Path, SkipReason::kSent);
   } else if (too_long || line.Path.empty() || line.Path.find('\0') != std::string_view::npos) {
-    NotQueued(read, line.Path, flow.Path, BsoSkipReason::kBadPath);
+    NotQueued(read, line.Path, flow.Path, SkipReason::kBadPath);
   } else {
     TakeReference(read, flow, line);
   }
@@ -275,6 +279,7 @@ void TakeFlowLine(DestinationRead& read, FlowFile& flow, std::string_view text, 
 void ReadFlowLines(DestinationRead& read, FlowFile& flow, HostReader& reader, std::int64_t size) {
   LineStream lines(reader, kMaxPathBytes, size);
   while (true) {
+    read.Context.Status.CheckStop();
     std::string_view text;
     bool too_long = false;
     bool at_end = false;
@@ -334,7 +339,7 @@ void ReadFlow(DestinationRead& read, const BsoEntry& entry) {
   if (reader) ReadFlowLines(read, flow, *reader, status.Size);
   if (!flow.QueuedAny) {
     status.Size = 0;
-    AddItem(read, MakeItem(BsoItemKind::kPoll, entry.Flavour, flow.Path, status));
+    AddItem(read, MakeItem(ItemKind::kPoll, entry.Flavour, flow.Path, status));
   }
 }
 
@@ -352,7 +357,7 @@ void ReadRequestNames(DestinationRead& read, const std::string& path) {
     const std::size_t start = text.find_first_not_of(" \t\r");
     if (start == std::string_view::npos) continue;
     const std::size_t end = text.find_first_of(" \t\r", start);
-    read.Details.Requests.emplace_back(text.substr(start, end - start));
+    read.Store().AddText(DetailKind::kRequest, text.substr(start, end - start));
   }
 }
 
@@ -360,7 +365,7 @@ void ReadRequest(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
   HostStat status;
   if (!LookAndQueue(read, entry, path, &status)) return;
-  AddItem(read, MakeItem(BsoItemKind::kRequest, std::nullopt, path, status));
+  AddItem(read, MakeItem(ItemKind::kRequest, std::nullopt, path, status));
   if (read.Keep()) ReadRequestNames(read, path);
 }
 
@@ -378,8 +383,8 @@ void ReadEntry(DestinationRead& read, const BsoEntry& entry) {
     case BsoEntryKind::kPointFolder:
       break;
     default:
-      // The state matters only to the details.
-      if (read.Keep()) ReadState(read, entry);
+      // The state matters only to the outputs that show it.
+      if (read.Context.ReadState) ReadState(read, entry);
       break;
   }
 }
@@ -420,19 +425,20 @@ void PathSet::Clear() {
   count_ = 0;
 }
 
-std::uint64_t ReadBsoDestination(BsoScanContext& context, const BsoListing& listing,
+std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
                                  std::span<const BsoEntry> entries, PathSet& seen) {
   seen.Clear();
   DestinationRead read{context, listing, seen, {}, {}};
-  read.Destination.Address = entries.front().Address;
+  Destination& destination = read.Destination;
+  destination.Address = entries.front().Address;
+  destination.Shown = AddressShown::kUnsigned;
+  destination.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
+  const std::uint64_t first = read.Keep() ? read.Store().Size() : 0;
   for (const BsoEntry& entry : entries) ReadEntry(read, entry);
   if (!read.Queued) return read.Items;
-  BsoQueue& queue = context.Queue;
-  if (read.Keep()) {
-    read.Destination.Details = static_cast<std::int32_t>(queue.Details.size());
-    queue.Details.push_back(std::move(read.Details));
-  }
-  queue.Destinations.push_back(read.Destination);
+  destination.BulletinSize = destination.Size;
+  if (read.Keep()) destination.Details.push_back({first, read.Store().Size()});
+  context.Out.push_back(std::move(destination));
   return read.Items;
 }
 

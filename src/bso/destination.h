@@ -28,11 +28,11 @@ class PathSet {
   std::size_t count_ = 0;
 };
 
-// Reads `entries` (one address, in the order SortBsoEntries gives) into the queue: a
-// destination when a packet, flow file or request is among them, with its details when
-// the queue keeps them. Gives the number of queued items (packets, files to send, polls
+// Reads `entries` (one address, in the order SortBsoEntries gives): a destination when a
+// packet, flow file or request is among them, with its items in the store and its state
+// when they are wanted. Gives the number of queued items (packets, files to send, polls
 // and requests).
-std::uint64_t ReadBsoDestination(BsoScanContext& context, const BsoListing& listing,
+std::uint64_t ReadBsoDestination(BsoRead& read, const BsoListing& listing,
                                  std::span<const BsoEntry> entries, PathSet& seen);
 
 }  // namespace tolvane

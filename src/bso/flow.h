@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "platform/host_fs.h"
+#include "queue/item.h"
 
 namespace tolvane {
-
-// What a line asks for. kSent: marked as already sent ("~" or "!"), nothing to send.
-enum class FlowAction : std::uint8_t { kSend, kTruncate, kDelete, kSent };
 
 struct FlowLine {
   FlowAction Action = FlowAction::kSend;

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kNotAFolder = "Not A Folder";
 
-BsoEntry MakeEntry(const BsoAddress& address, const BsoEntryName& parsed, std::size_t folder,
+BsoEntry MakeEntry(const FtnAddress& address, const BsoEntryName& parsed, std::size_t folder,
                    const HostDirectory& dir, std::string_view name) {
   BsoEntry entry;
   entry.ListedRegular = dir.ListedKind() == HostKind::kRegular;
@@ -25,31 +25,30 @@ BsoEntry MakeEntry(const BsoAddress& address, const BsoEntryName& parsed, std::s
 }
 
 // Notes a folder as listed; false when it was listed before (under another name).
-bool FirstListing(BsoListing& listing, const HostStat& status) {
+bool FirstListing(BsoRead& read, const HostStat& status) {
   const std::pair<std::uint64_t, std::uint64_t> id{status.Device, status.Inode};
-  if (std::find(listing.Listed.begin(), listing.Listed.end(), id) != listing.Listed.end()) {
-    return false;
-  }
-  listing.Listed.push_back(id);
+  if (std::find(read.Listed.begin(), read.Listed.end(), id) != read.Listed.end()) return false;
+  read.Listed.push_back(id);
   return true;
 }
 
 // Opens a folder to list; 0 with `dir` unset when it was listed before.
-int OpenFolder(BsoScanContext& context, const std::string& path, BsoListing& listing,
+int OpenFolder(BsoRead& context, const std::string& path, BsoListing& listing,
                std::unique_ptr<HostDirectory>* dir) {
   HostStat status;
   if (const int error = context.Services.Fs.Stat(path, &status); error != 0) return error;
   if (status.Kind != HostKind::kDirectory) return ENOTDIR;
-  if (!FirstListing(listing, status)) return 0;
+  if (!FirstListing(context, status)) return 0;
   return context.Services.Fs.OpenDirectory(path, dir);
 }
 
 // Calls `take` with each name of a listing; the errno value of a failed read, else 0.
 template <typename Take>
-int EachName(HostDirectory& dir, Take take) {
+int EachName(BsoRead& read, HostDirectory& dir, Take take) {
   std::string_view name;
   bool at_end = false;
   while (true) {
+    read.Status.CheckStop();
     if (const int error = dir.Next(&name, &at_end); error != 0) return error;
     if (at_end) return 0;
     take(name);
@@ -57,7 +56,7 @@ int EachName(HostDirectory& dir, Take take) {
 }
 
 // A folder other than the base that cannot be read: gone, or a warning.
-void FolderFailed(BsoScanContext& context, const std::string& path, int error, bool is_file) {
+void FolderFailed(BsoRead& context, const std::string& path, int error, bool is_file) {
   if (is_file) {
     WarnBso(context, path, kNotAFolder);
   } else if (!IsGone(error)) {
@@ -65,7 +64,7 @@ void FolderFailed(BsoScanContext& context, const std::string& path, int error, b
   }
 }
 
-void ListPointFolder(BsoScanContext& context, const std::string& path, const BsoAddress& boss,
+void ListPointFolder(BsoRead& context, const std::string& path, const FtnAddress& boss,
                      BsoListing& listing) {
   std::unique_ptr<HostDirectory> dir;
   if (const int error = OpenFolder(context, path, listing, &dir); error != 0 || !dir) {
@@ -74,10 +73,10 @@ void ListPointFolder(BsoScanContext& context, const std::string& path, const Bso
   }
   const std::size_t folder = listing.Folders.size();
   listing.Folders.push_back(path);
-  const int error = EachName(*dir, [&](std::string_view name) {
+  const int error = EachName(context, *dir, [&](std::string_view name) {
     const auto parsed = ParseBsoEntryName(name, true);
     if (!parsed) return;
-    BsoAddress address = boss;
+    FtnAddress address = boss;
     address.Point = parsed->Node;
     listing.Entries.push_back(MakeEntry(address, *parsed, folder, *dir, name));
   });
@@ -85,8 +84,8 @@ void ListPointFolder(BsoScanContext& context, const std::string& path, const Bso
 }
 
 // A ".pnt" entry: its points are listed when it is a folder.
-void TakePointFolder(BsoScanContext& context, HostDirectory& dir, const std::string& folder_path,
-                     std::string_view name, const BsoAddress& boss, BsoListing& listing) {
+void TakePointFolder(BsoRead& context, HostDirectory& dir, const std::string& folder_path,
+                     std::string_view name, const FtnAddress& boss, BsoListing& listing) {
   const std::string path = JoinHostPath(folder_path, name);
   HostStat status;
   const int error = dir.StatEntry(std::string(name), &status);
@@ -101,8 +100,8 @@ void TakePointFolder(BsoScanContext& context, HostDirectory& dir, const std::str
 
 }  // namespace
 
-int ListZoneFolder(BsoScanContext& context, const std::string& host_path, std::uint16_t zone,
-                   bool base, BsoListing& listing) {
+int ListZoneFolder(BsoRead& context, const std::string& host_path, std::uint16_t zone, bool base,
+                   BsoListing& listing) {
   std::unique_ptr<HostDirectory> dir;
   if (const int error = OpenFolder(context, host_path, listing, &dir); error != 0) {
     if (base) return error;
@@ -112,10 +111,10 @@ int ListZoneFolder(BsoScanContext& context, const std::string& host_path, std::u
   if (!dir) return 0;
   const std::size_t folder = listing.Folders.size();
   listing.Folders.push_back(host_path);
-  const int error = EachName(*dir, [&](std::string_view name) {
+  const int error = EachName(context, *dir, [&](std::string_view name) {
     const auto parsed = ParseBsoEntryName(name, false);
     if (!parsed) return;
-    const BsoAddress address{zone, parsed->Net, parsed->Node, 0};
+    const FtnAddress address{zone, parsed->Net, parsed->Node, 0};
     if (parsed->Kind == BsoEntryKind::kPointFolder) {
       TakePointFolder(context, *dir, host_path, name, address, listing);
     } else {
@@ -127,7 +126,7 @@ int ListZoneFolder(BsoScanContext& context, const std::string& host_path, std::u
   return 0;
 }
 
-void ListZoneFolders(BsoScanContext& context, const std::string& base_path, BsoListing& listing) {
+void ListZoneFolders(BsoRead& context, const std::string& base_path, BsoListing& listing) {
   std::string_view path = base_path;
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -139,7 +138,7 @@ void ListZoneFolders(BsoScanContext& context, const std::string& base_path, BsoL
     WarnBso(context, parent, error);
     return;
   }
-  const int error = EachName(*dir, [&](std::string_view name) {
+  const int error = EachName(context, *dir, [&](std::string_view name) {
     if (const auto zone = ParseZoneFolderName(name, base_name)) {
       (void)ListZoneFolder(context, JoinHostPath(parent, name), *zone, false, listing);
     }

@@ -30,16 +30,16 @@ std::optional<std::uint32_t> HexValue(std::string_view digits) {
   return value;
 }
 
-std::optional<BsoFlavour> FlavourLetter(char c) {
+std::optional<Flavour> FlavourLetter(char c) {
   switch (UpperAscii(c)) {
     case 'H':
-      return BsoFlavour::kHold;
+      return Flavour::kHold;
     case 'C':
-      return BsoFlavour::kCrash;
+      return Flavour::kCrash;
     case 'D':
-      return BsoFlavour::kDirect;
+      return Flavour::kDirect;
     case 'I':
-      return BsoFlavour::kImmediate;
+      return Flavour::kImmediate;
     default:
       return std::nullopt;
   }
@@ -72,7 +72,7 @@ std::optional<BsoEntryName> QueueExtension(std::string_view ext) {
   } else {
     return std::nullopt;
   }
-  const std::optional<BsoFlavour> flavour = FlavourLetter(ext[0]);
+  const std::optional<Flavour> flavour = FlavourLetter(ext[0]);
   if (!flavour) return std::nullopt;
   entry.Flavour = *flavour;
   return entry;

@@ -7,25 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <tuple>
+
+#include "queue/address.h"
+#include "queue/flavour.h"
 
 namespace tolvane {
-
-// An address with its true values 0 to 65535.
-struct BsoAddress {
-  std::uint16_t Zone = 0;
-  std::uint16_t Net = 0;
-  std::uint16_t Node = 0;
-  std::uint16_t Point = 0;
-  friend bool operator==(const BsoAddress&, const BsoAddress&) = default;
-  friend bool operator<(const BsoAddress& a, const BsoAddress& b) {
-    return std::tie(a.Zone, a.Net, a.Node, a.Point) < std::tie(b.Zone, b.Net, b.Node, b.Point);
-  }
-};
-
-// By the first letter of a packet's or flow file's extension.
-enum class BsoFlavour : std::uint8_t { kHold, kNormal, kCrash, kDirect, kImmediate };
-inline constexpr int kBsoFlavourCount = 5;
 
 // What an entry's extension makes of it, in the order a destination's entries are read:
 // its state first, then what is queued.
@@ -44,7 +30,7 @@ struct BsoEntryName {
   std::uint16_t Net = 0;   // in a point folder: the point's high half, always 0
   std::uint16_t Node = 0;  // in a point folder: the point
   BsoEntryKind Kind = BsoEntryKind::kPacket;
-  BsoFlavour Flavour = BsoFlavour::kNormal;  // of a packet or flow file
+  tolvane::Flavour Flavour = tolvane::Flavour::kNormal;  // of a packet or flow file
 };
 
 // A node entry's name (`in_point_folder` false) or a point folder's entry (true: the

@@ -1,20 +1,27 @@
-// Reading the BinkleyTerm-style outbound bases of the configuration into one BSO queue,
-// with a progress line before and after each base.
+// Reading the BinkleyTerm-style outbound: each base with its zone folders and point
+// folders, destination by destination, into destinations of the queue.
 #pragma once
 
-#include <vector>
+#include <cstdint>
+#include <string>
 
-#include "config/configuration.h"
-#include "bso/queue.h"
-#include "platform/host.h"
-#include "screen/console.h"
+#include "base/text255.h"
+#include "bso/context.h"
 
 namespace tolvane {
 
-// Each base in turn, then the destinations of all of them merged by address. A base that
-// cannot be listed ends the run as a D'Bridge directory does (exit code 3); a folder or
-// flow file that cannot be read is a warning.
-void ScanBsoBases(const std::vector<BsoBase>& bases, BsoQueue& queue, Console& console,
-                  const Host& host);
+// The base folder on the host, as an absolute path, from a DOS or host path text; or the
+// DOS error of a base that cannot be found (3 Path Not Found, an unmapped drive too).
+[[nodiscard]] std::uint16_t FindBsoBase(const Text255& directory, const Host& host,
+                                        std::string* host_path);
+
+struct BsoBaseRead {
+  std::uint16_t ListingError = 0;  // the base itself cannot be listed: a DOS error number
+  std::uint64_t Items = 0;         // packets, files to send, polls and requests
+};
+
+// One base (an absolute host path) of `zone`, and the zone folders beside it.
+[[nodiscard]] BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path,
+                                      std::uint16_t zone);
 
 }  // namespace tolvane

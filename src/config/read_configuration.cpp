@@ -68,12 +68,6 @@ Text255 UpperCase(const Text255& line) {
   return upper;
 }
 
-Text255 ConfigPath(const Environment& env) {
-  const auto value = env.Get("TOL");
-  if (!value || value->empty()) return Text255(kDefaultPath);
-  return Text255(*value);
-}
-
 std::int16_t* NumberField(Configuration& config, Target target) {
   switch (target) {
     case Target::kZone:
@@ -233,15 +227,28 @@ std::optional<std::int32_t> ParseNumber(const Text255& text) {
 }
 
 Text255 ConfigurationPath(const Environment& env) {
-  return ConfigPath(env);
+  const auto value = env.Get("TOL");
+  if (!value || value->empty()) return Text255(kDefaultPath);
+  return Text255(*value);
+}
+
+void ClearConfiguration(Configuration& config) {
+  config.XmailDir = Text255();
+  config.NetmailDir = Text255();
+  config.OutDir = Text255();
+  config.Bso.clear();
+  config.Binkd = Text255();
+  config.Nodelist = Text255();
+  config.Pointlist = Text255();
+  config.StaleDays = kDefaultStaleDays;
 }
 
 void ReadConfiguration(Configuration& config, Console& console, const Host& host) {
   ReadState state;
-  const Text255 path = ConfigPath(host.Env);
+  const Text255 path = ConfigurationPath(host.Env);
   DosTextFile file;
   if (const std::uint16_t error = file.Open(path.View(), host.Env, host.Fs); error != 0) {
-    SetTextColor(console, kLightRed);
+    SetLineKind(console, LineKind::kFailure);
     WriteLine(console, " Problem Locating/Using Config File");
     ReportIoFailure(console, error);
   }

@@ -12,6 +12,9 @@
 
 namespace tolvane {
 
+// Empties the folders and files the configuration names (a keyword the file lacks leaves
+// its text empty), the address and the rest kept.
+void ClearConfiguration(Configuration& config);
 void ReadConfiguration(Configuration& config, Console& console, const Host& host);
 // The DOS path of the configuration file: TOL, else TOLVANE.CFG.
 [[nodiscard]] Text255 ConfigurationPath(const Environment& env);

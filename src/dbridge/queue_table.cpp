@@ -11,12 +11,8 @@ std::int32_t AddSizes(std::int32_t a, std::int32_t b) {
       sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-void ClearQueueTable(QueueTable& queue, Configuration& config) {
+void ClearQueueTable(QueueTable& queue) {
   queue.ScanCount = 0;
-  config.XmailDir = Text255();
-  config.NetmailDir = Text255();
-  config.OutDir = Text255();
-  config.Bso.clear();
   queue.Slots.fill(QueueEntry{});
 }
 

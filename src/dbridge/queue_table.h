@@ -52,9 +52,8 @@ struct NameDecodingState {
 // The sum of two sizes, 2147483647 at most: 2 GiB or more never wraps to a negative total.
 [[nodiscard]] std::int32_t AddSizes(std::int32_t a, std::int32_t b);
 
-// Empties every slot, ScanCount, the three directory texts and the BSO bases; EntryCount
-// is left alone.
-void ClearQueueTable(QueueTable& queue, Configuration& config);
+// Empties every slot and ScanCount; EntryCount is left alone.
+void ClearQueueTable(QueueTable& queue);
 // Records FoundEntry with DecodedAddress in the next slot; the caller checks for room.
 void AddQueueEntry(QueueTable& queue, const NameDecodingState& decoding);
 

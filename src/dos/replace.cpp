@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "dos/error.h"
 #include "dos/path.h"
+#include "platform/signals.h"
 
 namespace tolvane {
 
@@ -19,13 +20,52 @@ struct StagedFiles::File {
   Way How = Way::kReplace;
   std::string Target;     // host path
   std::string Temporary;  // empty when no temporary file exists
-  std::string_view Bytes;
+  std::function<int(ByteSink&)> Contents;
   // Kept until the renames are done: while it exists, no other run takes the temporary
   // file for one left behind by a killed run. What is written into is written with it.
   std::unique_ptr<HostWriter> Writer;
 };
 
 namespace {
+
+// The contents as they are made go out in blocks; once a write fails, or Ctrl-C was
+// pressed, nothing more is written and the rest of the contents is only passed over.
+class BlockSink final : public ByteSink {
+ public:
+  static constexpr std::size_t kBlockBytes = 65536;
+
+  explicit BlockSink(HostWriter& writer) : writer_(writer) { block_.reserve(kBlockBytes); }
+  void Write(std::string_view bytes) override {
+    while (error_ == 0 && !bytes.empty()) {
+      const std::size_t taken = std::min(bytes.size(), kBlockBytes - block_.size());
+      block_.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      if (block_.size() == kBlockBytes) Flush();
+    }
+  }
+  int Finish() {
+    Flush();
+    return error_;
+  }
+
+ private:
+  void Flush() {
+    if (error_ == 0 && BreakRequested()) error_ = EINTR;
+    if (error_ == 0 && !block_.empty()) error_ = writer_.Write(block_);
+    block_.clear();
+  }
+
+  HostWriter& writer_;
+  std::string block_;
+  int error_ = 0;
+};
+
+int WriteContents(const std::function<int(ByteSink&)>& contents, HostWriter& writer) {
+  BlockSink sink(writer);
+  const int error = contents ? contents(sink) : 0;
+  const int written = sink.Finish();
+  return error != 0 ? error : written;
+}
 
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
 constexpr std::uint32_t kSticky = 01000;
@@ -297,7 +337,7 @@ std::uint16_t StageReplacement(std::size_t index, const ReplacementFile& file, c
       }
     }
   }
-  return staged.Writer->Write(file.Bytes) != 0 ? dos_error::kDiskWriteError : 0;
+  return WriteContents(file.Contents, *staged.Writer) != 0 ? dos_error::kDiskWriteError : 0;
 }
 
 std::uint16_t Stage(std::size_t index, const ReplacementFile& file, const Target& target,
@@ -305,7 +345,7 @@ std::uint16_t Stage(std::size_t index, const ReplacementFile& file, const Target
   if (target.Error != 0) return target.Error;
   staged.How = target.How;
   staged.Target = target.HostPath;
-  staged.Bytes = file.Bytes;
+  staged.Contents = file.Contents;
   int error = 0;
   switch (target.How) {
     case Way::kReplace:
@@ -401,27 +441,37 @@ std::uint16_t StageFiles(std::span<const ReplacementFile> files, const Environme
   std::uint16_t error = 0;
   for (std::size_t i = 0; i < files.size() && error == 0; ++i) {
     error = Stage(i, files[i], targets[i], fs, staged->files_[i], &staged->losses_);
+    if (error != 0) staged->failed_ = i;
   }
   // All are written before any is closed: the disk then makes them all durable at once.
   for (std::size_t i = 0; i < files.size() && error == 0; ++i) {
     StagedFiles::File& file = staged->files_[i];
-    if (file.How == Way::kReplace && file.Writer->Close() != 0) error = dos_error::kDiskWriteError;
+    if (file.How == Way::kReplace && file.Writer->Close() != 0) {
+      error = dos_error::kDiskWriteError;
+      staged->failed_ = i;
+    }
   }
   return error;
 }
 
 std::uint16_t CommitStagedFiles(StagedFiles& staged, HostFs& fs) {
-  for (StagedFiles::File& file : staged.files_) {
+  for (std::size_t i = 0; i < staged.files_.size(); ++i) {
+    StagedFiles::File& file = staged.files_[i];
     if (file.How != Way::kReplace) continue;
     if (const int error = fs.Rename(file.Temporary, file.Target); error != 0) {
+      staged.failed_ = i;
       return DosErrorFromOpen(error);
     }
     file.Temporary.clear();
   }
-  for (StagedFiles::File& file : staged.files_) {
+  for (std::size_t i = 0; i < staged.files_.size(); ++i) {
+    StagedFiles::File& file = staged.files_[i];
     if (file.How == Way::kReplace) continue;
-    const int error = file.Writer->Write(file.Bytes);
-    if (file.Writer->Close() != 0 || error != 0) return dos_error::kDiskWriteError;
+    const int error = WriteContents(file.Contents, *file.Writer);
+    if (file.Writer->Close() != 0 || error != 0) {
+      staged.failed_ = i;
+      return dos_error::kDiskWriteError;
+    }
     file.Writer.reset();
   }
   return 0;

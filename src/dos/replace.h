@@ -21,12 +21,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/byte_sink.h"
 #include "platform/environment.h"
 #include "platform/host_fs.h"
 
@@ -36,9 +38,11 @@ struct ReplacementFile {
   // A DOS path, found case-blind: an existing "TOLVANE.ASC" is the one replaced; or, with
   // IsHostPath, a host path used as it is.
   std::string Path;
-  // The whole new contents. What is written into a file rather than replacing it is
-  // written at CommitStagedFiles: these bytes must last until then.
-  std::string_view Bytes;
+  // Writes the new contents, streaming, and gives 0 or the errno value of what it failed
+  // to read. A file that is replaced is written while it is staged; what is written into
+  // a file rather than replacing it is written at CommitStagedFiles: what this reads must
+  // last until then.
+  std::function<int(ByteSink&)> Contents;
   bool IsHostPath = false;
   bool ToStandardOutput = false;  // Path is not used
   // It may be none of the other files of the list, nor one that is only read (an extra
@@ -72,6 +76,8 @@ class StagedFiles {
 
   // The files renamed into place that their previous readers lose.
   [[nodiscard]] std::vector<LostReaders> Losses() const;
+  // The file of the list whose staging or putting in place failed, after a failure.
+  [[nodiscard]] std::optional<std::size_t> Failed() const { return failed_; }
 
   struct File;
 
@@ -82,6 +88,7 @@ class StagedFiles {
   HostFs* fs_ = nullptr;
   std::vector<File> files_;
   std::vector<LostReaders> losses_;
+  std::optional<std::size_t> failed_;
 };
 
 // Removes the temporary files that killed runs left beside the targets, then writes every
@@ -89,7 +96,8 @@ class StagedFiles {
 // flushes and closes the temporary files; `staged` is a fresh object. 0, or the DOS error
 // number of the first failure: creation and opening as opening a file maps them (5 when
 // the target is a directory, 152 for a fifo without a reader, 6 for a closed standard
-// output), 101 for a failed write or close. After a failure `staged` holds only what it
+// output), 101 for a failed write or close, and for a write that Ctrl-C cut short (the
+// contents are then no longer written). After a failure `staged` holds only what it
 // removes when it goes.
 [[nodiscard]] std::uint16_t StageFiles(std::span<const ReplacementFile> files,
                                        const Environment& env, HostFs& fs, StagedFiles* staged);

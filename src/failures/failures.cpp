@@ -56,7 +56,7 @@ std::string_view IoFailureText(std::uint16_t code) {
 void ReportIoFailure(Console& console, std::uint16_t code) {
   // A host call that Ctrl-C cut short fails too; the break is what the user asked for.
   CheckBreak(console);
-  SetTextColor(console, kLightRed);
+  SetLineKind(console, LineKind::kFailure);
   WriteText(console, " IO Error ");
   WriteNumber(console, code);
   WriteLine(console, " Detected - ABORTING !!!!!");
@@ -68,7 +68,7 @@ void ReportIoFailure(Console& console, std::uint16_t code) {
 }
 
 void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
-  SetTextColor(console, kLightRed);
+  SetLineKind(console, LineKind::kFailure);
   WriteText(console, " Error In Config File At Line No: ");
   WriteNumber(console, line);
   WriteText(console, " - Item : ");
@@ -79,7 +79,7 @@ void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
 }
 
 void ReportRefusedOutput(Console& console, std::string_view output, std::string_view other) {
-  SetTextColor(console, kLightRed);
+  SetLineKind(console, LineKind::kFailure);
   WriteText(console, " Output Refused : ");
   WriteText(console, output);
   WriteText(console, " Is ");
@@ -90,7 +90,7 @@ void ReportRefusedOutput(Console& console, std::string_view output, std::string_
 }
 
 void ReportTableFull(Console& console) {
-  SetTextColor(console, kLightRed);
+  SetLineKind(console, LineKind::kFailure);
   WriteLine(console, " PROBLEM... Array Size To Small, Inform Author !");
   SetTextColor(console, kLightCyan);
   EndRun(kTableFullExitCode);
@@ -119,7 +119,7 @@ std::string_view ListingFailureText(std::uint16_t result) {
 
 void ReportListingFailure(Console& console, std::uint16_t result, std::string_view directory) {
   CheckBreak(console);
-  SetTextColor(console, kLightRed);
+  SetLineKind(console, LineKind::kFailure);
   if (const std::string_view text = ListingFailureText(result); !text.empty()) {
     WriteText(console, text);
     if (result == dos_error::kPathNotFound) WriteText(console, directory);

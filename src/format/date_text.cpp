@@ -1,6 +1,9 @@
 #include "format/date_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -60,6 +63,40 @@ Text255 HostDateTimeText(const HostTime& time) {
   return DateTimeText(static_cast<unsigned>(time.Day), MonthName(static_cast<unsigned>(time.Month)),
                       static_cast<unsigned>(time.Year), static_cast<unsigned>(time.Hour),
                       static_cast<unsigned>(time.Minute));
+}
+
+namespace {
+
+std::string IsoText(int year, int month, int day, int hour, int minute, int second,
+                    int utc_offset) {
+  constexpr int kSecondsPerMinute = 60;
+  constexpr int kSecondsPerHour = 3600;
+  const char sign = utc_offset < 0 ? '-' : '+';
+  const int offset = std::abs(utc_offset);
+  std::array<char, 64> text{};
+  int length = std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
+                             year, month, day, hour, minute, second, sign, offset / kSecondsPerHour,
+                             offset % kSecondsPerHour / kSecondsPerMinute);
+  if (offset % kSecondsPerMinute != 0 && length > 0) {
+    length += std::snprintf(text.data() + length, text.size() - static_cast<std::size_t>(length),
+                            ":%02d", offset % kSecondsPerMinute);
+  }
+  return {text.data(), static_cast<std::size_t>(std::max(length, 0))};
+}
+
+}  // namespace
+
+bool HasIsoDate(const HostTime& time) {
+  constexpr int kLastYear = 9999;
+  return time.Year >= 0 && time.Year <= kLastYear;
+}
+
+std::string IsoTimeText(const HostTime& t) {
+  return IsoText(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
+}
+
+std::string IsoTimeText(const LocalDateTime& t) {
+  return IsoText(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
 }
 
 Text255 PackedDateTimeText(PackedDateTime value) {

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
-#include "base/text.h"
 #include "base/version.h"
-#include "format/bso_json.h"
-#include "format/date_text.h"
-#include "format/queue_json.h"
 #include "format/bulletin.h"
-#include "screen/cp437.h"
+#include "format/date_text.h"
+#include "format/host_text.h"
+#include "format/row_text.h"
 
 namespace tolvane {
 namespace {
@@ -82,12 +78,16 @@ std::string StyleSheet() {
   return css + "}\n" + std::string(kStyleRules);
 }
 
-// "  2:250/0.0        " -> "2:250/0.0"
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// A page being written.
+struct Page {
+  const QueueView& View;
+  ByteSink& Sink;
+
+  void Out(std::string_view html) const { Sink.Write(html); }
+  [[nodiscard]] std::size_t Columns() const {
+    return View.MailerStates ? kColumns.size() : kColumns.size() - 1;
+  }
+};
 
 std::string Cell(std::string_view tag, std::string_view css_class, std::string_view html) {
   std::string cell = "<" + std::string(tag);
@@ -100,149 +100,84 @@ std::string TimeElement(const std::string& iso, const Text255& shown) {
   return "<time datetime=\"" + iso + "\">" + HtmlEscaped(shown.View()) + "</time>";
 }
 
-std::string IsoText(const HostTime& t) {
-  return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
-}
-
-// What the page shows of one row beyond the bulletin's columns.
-struct RowDetails {
-  std::uint64_t FileCount = 0;
-  std::int64_t Size = 0;  // the true sum, never capped
-  std::optional<HostTime> Oldest;
-  std::string OldestName;  // UTF-8
-  std::optional<DestinationState> State;
-};
-
-DestinationState PageState(const BsoState& state) {
-  DestinationState shown;
-  if (state.Busy) shown.BusySince = state.BusySince;
-  if (state.Calling) shown.CallingSince = state.CallingSince;
-  shown.Held = state.Held;
-  shown.HoldUntil = state.HoldUntil;
-  if (state.HasTries && state.Tries.Valid) shown.FailedTries = state.Tries.Failed;
-  return shown;
-}
-
-// The first file listed at the oldest time, D'Bridge's before the BinkleyTerm-style
-// outbound's; none where that time is a flow file's that could not be read.
-std::string OldestName(const RowFiles& found) {
-  const std::int64_t oldest = found.Times.Oldest.Seconds;
-  for (const QueuedFile* file : found.Dbridge) {
-    if (file->Modified.Seconds == oldest) return Cp437ToUtf8(file->NameView());
-  }
-  if (found.Details == nullptr) return {};
-  for (const BsoItem& item : found.Details->Items) {
-    if (item.Modified.Seconds == oldest) return HostTextToUtf8(BaseName(item.Path));
-  }
-  return {};
-}
-
-RowDetails DetailsOf(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso) {
-  const RowFiles found = FilesOfRow(row, files, bso);
-  RowDetails details{found.Count, found.Size, {}, {}, {}};
-  if (found.Times.Any) {
-    details.Oldest = found.Times.Oldest;
-    details.OldestName = OldestName(found);
-  }
-  if (found.Details != nullptr) details.State = PageState(found.Details->State);
-  return details;
+// The name of the first item listed at the oldest time; none where that time is a flow
+// file's that could not be read.
+std::string OldestName(const Destination& row) {
+  if (!row.Oldest || row.Oldest->Seconds != row.Times.Oldest.Seconds) return {};
+  return ItemNameText(row.Oldest->Origin, row.Oldest->Name);
 }
 
 // The four cells beyond the bulletin's columns.
-std::array<std::string, 4> ExtraCells(const RowDetails& d, const LocalDateTime& generated) {
-  const std::string count = std::to_string(d.FileCount);
-  if (!d.Oldest) return {count, "", "", ""};
-  const HostTime& since = *d.Oldest;
-  const std::string name = HtmlEscaped(d.OldestName);
+std::array<std::string, 4> ExtraCells(const Destination& row, const LocalDateTime& generated) {
+  const std::string count = std::to_string(row.Files);
+  if (!row.Times.Any) return {count, "", "", ""};
+  const HostTime& since = row.Times.Oldest;
+  const std::string name = HtmlEscaped(OldestName(row));
   // A time the JSON has null for: no date and no waiting is made up.
-  if (!IsoDated(since)) return {count, name, "no date", "unknown"};
-  return {count, name, TimeElement(IsoText(since), HostDateTimeText(since)),
+  if (!HasIsoDate(since)) return {count, name, "no date", "unknown"};
+  return {count, name, TimeElement(IsoTimeText(since), HostDateTimeText(since)),
           HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
 }
 
 // One row of `cells` (HTML), the first the row's header, each in its column's class.
-std::string TableRow(const std::vector<std::string>& cells) {
+void TableRow(const Page& page, const std::vector<std::string>& cells) {
   std::string row = "<tr>";
   for (std::size_t i = 0; i < cells.size() && i < kColumns.size(); ++i) {
     row += Cell(i == 0 ? "th" : "td", kColumns.at(i).Class, cells.at(i));
   }
-  return row + "</tr>\n";
+  page.Out(row + "</tr>\n");
 }
 
-std::string HeadingRow(std::size_t columns) {
+void HeadingRow(const Page& page) {
   std::string row = "<tr>";
-  for (std::size_t i = 0; i < columns; ++i) {
+  for (std::size_t i = 0; i < page.Columns(); ++i) {
     row += R"(<th scope="col" class=")" + std::string(kColumns.at(i).Class) + "\">" +
            HtmlEscaped(kColumns.at(i).Heading) + "</th>";
   }
-  return row + "</tr>\n";
+  page.Out(row + "</tr>\n");
 }
 
-// The rows of a page and what it shows of each beyond the bulletin.
-struct PageRows {
-  std::span<const QueueRow> Rows;
-  std::vector<RowDetails> Details;  // one for each row
-  bool WithStates = false;          // the State column is shown
-
-  [[nodiscard]] std::size_t Columns() const {
-    return WithStates ? kColumns.size() : kColumns.size() - 1;
+void BodyRow(const Page& page, const Destination& row) {
+  std::vector<std::string> cells = {HtmlEscaped(AddressText(row.Address, row.Shown)),
+                                    HtmlEscaped(FlagCellsText(row.Netmail)),
+                                    HtmlEscaped(FlagCellsText(row.Xmail)),
+                                    HtmlEscaped(AttachCellText(row.FileAttach)),
+                                    std::to_string(ShownSize(row)),
+                                    HtmlEscaped(PackedDateTimeText(row.Latest).View())};
+  for (std::string& cell : ExtraCells(row, page.View.Generated)) cells.push_back(std::move(cell));
+  if (page.View.MailerStates) {
+    cells.push_back(HtmlEscaped(StateText(row.State, page.View.Generated)));
   }
-};
-
-std::string Body(const PageRows& page, const LocalDateTime& generated) {
-  std::string rows;
-  for (std::size_t i = 0; i < page.Rows.size(); ++i) {
-    std::vector<std::string> cells;
-    for (const std::string& column : RowColumns(page.Rows[i])) {
-      cells.push_back(HtmlEscaped(Trimmed(column)));
-    }
-    const RowDetails& details = page.Details.at(i);
-    for (std::string& cell : ExtraCells(details, generated)) cells.push_back(std::move(cell));
-    if (page.WithStates) {
-      cells.push_back(details.State ? HtmlEscaped(StateText(*details.State, generated)) : "");
-    }
-    rows += TableRow(cells);
-  }
-  if (page.Rows.empty()) {
-    rows = "<tr><td colspan=\"" + std::to_string(page.Columns()) + R"(" class="empty">)" +
-           HtmlEscaped(kNoQueueEntries) + "</td></tr>\n";
-  }
-  return rows;
+  TableRow(page, cells);
 }
 
-struct FileSum {
-  std::uint64_t Count = 0;
-  std::int64_t Size = 0;
-};
-
-FileSum SumFiles(const PageRows& page) {
-  FileSum sum;
-  for (const RowDetails& details : page.Details) {
-    sum.Count += details.FileCount;
-    sum.Size += details.Size;
+void Body(const Page& page) {
+  for (const Destination& row : page.View.Rows) BodyRow(page, row);
+  if (page.View.Rows.empty()) {
+    page.Out("<tr><td colspan=\"" + std::to_string(page.Columns()) + R"(" class="empty">)" +
+             HtmlEscaped(kNoQueueEntries) + "</td></tr>\n");
   }
-  return sum;
 }
 
 // The bulletin's totals line under its columns, and the number of files.
-std::string TotalsRow(const PageRows& page, const FileSum& files) {
-  const ReportTotals totals = SumRows(page.Rows);
-  std::vector<std::string> cells = {"Total Entries : " + std::to_string(page.Rows.size()),
-                                    std::to_string(totals.NetmailFlagCount),
-                                    std::to_string(totals.XmailFlagCount),
-                                    std::to_string(totals.FlagACount),
-                                    std::to_string(totals.TotalSize),
+void TotalsRow(const Page& page) {
+  const QueueTotals& totals = page.View.Totals;
+  std::vector<std::string> cells = {"Total Entries : " + std::to_string(page.View.Rows.size()),
+                                    std::to_string(totals.NetmailCells),
+                                    std::to_string(totals.XmailCells),
+                                    std::to_string(totals.FileAttach),
+                                    std::to_string(totals.BulletinSize),
                                     "",
-                                    std::to_string(files.Count)};
+                                    std::to_string(totals.Files)};
   cells.resize(page.Columns());
-  return TableRow(cells);
+  TableRow(page, cells);
 }
 
 // The true sum of the files' sizes: the table's are capped as the bulletin's are.
-std::string TrueSizeLine(const FileSum& sum) {
-  return "<p class=\"sum\">In all " + std::to_string(sum.Count) +
-         (sum.Count == 1 ? " file of " : " files of ") + std::to_string(sum.Size) +
-         (sum.Size == 1 ? " byte" : " bytes") + ".</p>\n";
+std::string TrueSizeLine(const QueueTotals& totals) {
+  return "<p class=\"sum\">In all " + std::to_string(totals.Files) +
+         (totals.Files == 1 ? " file of " : " files of ") + std::to_string(totals.Size) +
+         (totals.Size == 1 ? " byte" : " bytes") + ".</p>\n";
 }
 
 std::string Head(const std::string& own) {
@@ -255,30 +190,8 @@ std::string Head(const std::string& own) {
 }
 
 std::string SystemLine(const std::string& own, const LocalDateTime& generated) {
-  const std::string iso =
-      IsoLocalTime(generated.Year, generated.Month, generated.Day, generated.Hour, generated.Minute,
-                   generated.Second, generated.UtcOffset);
   return R"(<p class="system">System Report At <span class="own">)" + own + "</span> On " +
-         TimeElement(iso, LocalDateTimeText(generated)) + "</p>\n";
-}
-
-std::string AddressText(const NodeAddress& a) {
-  return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) + "." +
-         std::to_string(a.Point);
-}
-
-std::string Page(const PageRows& page, const NodeAddress& own_address,
-                 const LocalDateTime& generated, std::string_view title) {
-  const std::string own = AddressText(own_address);
-  const FileSum files = SumFiles(page);
-  return Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(title) + "</span></h1>\n" +
-         SystemLine(own, generated) +
-         "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
-         "<table>\n<caption id=\"queue\">Mail and files waiting at " +
-         own + ", by destination</caption>\n<thead>\n" + HeadingRow(page.Columns()) +
-         "</thead>\n<tbody>\n" + Body(page, generated) + "</tbody>\n<tfoot>\n" +
-         TotalsRow(page, files) + "</tfoot>\n</table>\n</div>\n" + TrueSizeLine(files) +
-         "</main>\n</body>\n</html>\n";
+         TimeElement(IsoTimeText(generated), LocalDateTimeText(generated)) + "</p>\n";
 }
 
 }  // namespace
@@ -310,7 +223,7 @@ std::string HtmlEscaped(std::string_view utf8) {
   return html;
 }
 
-std::string StateText(const DestinationState& state, const LocalDateTime& now) {
+std::string StateText(const MailerState& state, const LocalDateTime& now) {
   std::vector<std::string> parts;
   const auto at = [](const HostTime& t) { return std::string(HostDateTimeText(t).View()); };
   if (state.BusySince) parts.push_back("busy since " + at(*state.BusySince));
@@ -321,9 +234,9 @@ std::string StateText(const DestinationState& state, const LocalDateTime& now) {
     parts.push_back((*state.HoldUntil > now.Seconds ? "on hold until " : "hold ended ") +
                     at(until));
   }
-  if (state.FailedTries && *state.FailedTries != 0) {
-    parts.push_back(std::to_string(*state.FailedTries) +
-                    (*state.FailedTries == 1 ? " failed try" : " failed tries"));
+  if (state.Tries && state.Tries->Valid && state.Tries->Failed != 0) {
+    const int failed = state.Tries->Failed;
+    parts.push_back(std::to_string(failed) + (failed == 1 ? " failed try" : " failed tries"));
   }
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -343,12 +256,22 @@ std::string WaitingText(std::int64_t seconds) {
   return {};
 }
 
-std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
-                      const BsoQueue* bso, const NodeAddress& own_address,
-                      const LocalDateTime& generated, std::string_view title) {
-  PageRows page{rows, {}, bso != nullptr};
-  for (const QueueRow& row : rows) page.Details.push_back(DetailsOf(row, files, bso));
-  return Page(page, own_address, generated, title);
+int WriteQueuePage(const QueueView& view, ByteSink& sink) {
+  const Page page{view, sink};
+  const std::string own = AddressText(view.OwnAddress);
+  page.Out(Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(view.Title) + "</span></h1>\n" +
+           SystemLine(own, view.Generated) +
+           "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
+           "<table>\n<caption id=\"queue\">Mail and files waiting at " +
+           own + ", by destination</caption>\n<thead>\n");
+  HeadingRow(page);
+  page.Out("</thead>\n<tbody>\n");
+  Body(page);
+  page.Out("</tbody>\n<tfoot>\n");
+  TotalsRow(page);
+  page.Out("</tfoot>\n</table>\n</div>\n" + TrueSizeLine(view.Totals) +
+           "</main>\n</body>\n</html>\n");
+  return 0;
 }
 
 }  // namespace tolvane

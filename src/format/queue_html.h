@@ -6,16 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "config/configuration.h"
-#include "bso/queue.h"
-#include "dbridge/queue_files.h"
-#include "format/rows.h"
+#include "base/byte_sink.h"
 #include "platform/clock.h"
+#include "queue/view.h"
 
 namespace tolvane {
 
@@ -39,27 +35,14 @@ inline constexpr std::array<PageColour, 7> kPageColours = {{
     {"light-blue", 0x5555FF, 0x6666FF},  // the boxes' lines: 4.1:1 on black, 4.9:1 lighter
 }};
 
-// What a mailer's control files say of a destination (a BinkleyTerm-style outbound's
-// .bsy, .csy, .hld and .try), for the page's State column.
-struct DestinationState {
-  std::optional<HostTime> BusySince;     // a session runs
-  std::optional<HostTime> CallingSince;  // it is being called
-  bool Held = false;
-  std::optional<std::int64_t> HoldUntil;  // seconds since 1970; none: unreadable
-  std::optional<std::uint16_t> FailedTries;
-};
-
 // "busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed tries"; empty
 // when nothing is said.
-[[nodiscard]] std::string StateText(const DestinationState& state, const LocalDateTime& now);
+[[nodiscard]] std::string StateText(const MailerState& state, const LocalDateTime& now);
 
-// `rows` as the bulletins show them under `title`, `files` the D'Bridge files as they were
-// listed, `generated` the time of the run, shown as the bulletins show theirs; `bso` the
-// BinkleyTerm-style outbound with its details when BSO bases are configured: its files
-// join each row's, and the table has a State column from its control files. Else none.
-[[nodiscard]] std::string QueueHtml(const std::vector<QueueRow>& rows, const QueueFiles& files,
-                                    const BsoQueue* bso, const NodeAddress& own_address,
-                                    const LocalDateTime& generated, std::string_view title);
+// The view as a page, written as it is made: the bulletin's table under the view's title,
+// the time of the run shown as the bulletins show theirs, and with mailer states a State
+// column. Gives 0, or the errno value of a failed read of the items.
+int WriteQueuePage(const QueueView& view, ByteSink& sink);
 
 // How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",
 // "3 days" (whole units, the largest that fits).

@@ -1,195 +1,279 @@
 #include "format/queue_json.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
-#include <string_view>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "base/version.h"
-#include "format/bso_json.h"
+#include "format/date_text.h"
+#include "format/host_text.h"
+#include "format/json_writer.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-constexpr int kSecondsPerMinute = 60;
-constexpr int kSecondsPerHour = 3600;
-
-std::string AddressText(const NodeAddress& a) {
-  return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) + "." +
-         std::to_string(a.Point);
-}
-
-std::string AddressText(const QueueRow& row) {
-  const NodeAddress& a = row.Address;
-  return std::to_string(ShownNumber(row, a.Zone)) + ":" + std::to_string(ShownNumber(row, a.Net)) +
-         "/" + std::to_string(ShownNumber(row, a.Node)) + "." +
-         std::to_string(ShownNumber(row, a.Point));
-}
-
-// A date in four digits, as ISO 8601 writes it. Beyond that the host could not tell the
-// date (kYearBeforeDates, kYearAfterDates) or gave one no reader expects: no value is
-// invented for it.
-bool Dated(const HostTime& t) {
-  constexpr int kLastYear = 9999;
-  return t.Year >= 0 && t.Year <= kLastYear;
-}
-
-Json TimeText(const HostTime& t) {
-  if (!Dated(t)) return nullptr;
-  return IsoLocalTime(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.UtcOffset);
+std::optional<std::string> TimeText(const HostTime& time) {
+  if (!HasIsoDate(time)) return std::nullopt;
+  return IsoTimeText(time);
 }
 
 // The letters of the flavours set, in the bulletin's order H, N, C, I; direct, which
 // shares the crash cell, after C.
-Json Flavours(std::uint8_t flavours) {
-  Json letters = Json::array();
-  const std::array<std::pair<BsoFlavour, const char*>, 5> order = {{{BsoFlavour::kHold, "H"},
-                                                                    {BsoFlavour::kNormal, "N"},
-                                                                    {BsoFlavour::kCrash, "C"},
-                                                                    {BsoFlavour::kDirect, "D"},
-                                                                    {BsoFlavour::kImmediate, "I"}}};
-  for (const auto& [flavour, letter] : order) {
-    if ((flavours & FlavourBit(flavour)) != 0) letters.push_back(letter);
+void Flavours(JsonWriter& json, std::string_view name, FlavourSet flavours) {
+  constexpr std::array<std::pair<Flavour, const char*>, 5> kOrder = {{{Flavour::kHold, "H"},
+                                                                      {Flavour::kNormal, "N"},
+                                                                      {Flavour::kCrash, "C"},
+                                                                      {Flavour::kDirect, "D"},
+                                                                      {Flavour::kImmediate, "I"}}};
+  json.Key(name);
+  json.StartArray();
+  for (const auto& [flavour, letter] : kOrder) {
+    if (Has(flavours, flavour)) json.String(letter);
   }
-  return letters;
+  json.EndArray();
 }
 
-Json FileObject(const QueuedFile& file) {
-  return Json{{"name", Cp437ToUtf8(file.NameView())},
-              {"outbound", file.Xmail ? "xmail" : "netmail"},
-              {"size", file.Size},
-              {"time", TimeText(file.Modified)}};
+const char* FlavourName(Flavour flavour) {
+  constexpr std::array<const char*, kFlavourCount> kNames = {"hold", "normal", "crash", "direct",
+                                                             "immediate"};
+  return kNames.at(static_cast<std::size_t>(flavour));
 }
 
-struct RowTotals {
-  std::int64_t Size = 0;
-  std::uint64_t Files = 0;
-};
+const char* KindName(ItemKind kind) {
+  constexpr std::array<const char*, 6> kNames = {"netmail", "echomail", "packet",
+                                                 "file",    "request",  "poll"};
+  return kNames.at(static_cast<std::size_t>(kind));
+}
 
-Json RowObject(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso,
-               const LocalDateTime& generated, RowTotals* totals) {
-  const RowFiles found = FilesOfRow(row, files, bso);
-  Json queue = Json::array();
-  for (const QueuedFile* file : found.Dbridge) queue.push_back(FileObject(*file));
-  if (found.Details != nullptr) {
-    for (const BsoItem& item : found.Details->Items) queue.push_back(BsoItemObject(item));
+const char* ActionName(FlowAction action) {
+  constexpr std::array<const char*, 4> kNames = {"send", "truncate", "delete", "sent"};
+  return kNames.at(static_cast<std::size_t>(action));
+}
+
+const char* ReasonName(SkipReason reason) {
+  constexpr std::array<const char*, 9> kNames = {"sent",          "missing",        "danglingLink",
+                                                 "linkLoop",      "notRegularFile", "unreachable",
+                                                 "unmappedDrive", "badPath",        "listedBefore"};
+  return kNames.at(static_cast<std::size_t>(reason));
+}
+
+void ItemObject(JsonWriter& json, const QueueItem& item) {
+  json.StartObject();
+  json.Key("name");
+  json.String(ItemNameText(item.Origin, item.Path));
+  json.Key("outbound");
+  if (item.Origin != ItemOrigin::kBso) {
+    json.String(item.Origin == ItemOrigin::kXmail ? "xmail" : "netmail");
+  } else {
+    json.String("bso");
+    json.Key("path");
+    json.String(HostTextToUtf8(item.Path));
+    json.Key("kind");
+    json.String(KindName(item.Kind));
+    json.Member("flavour", item.ItemFlavour
+                               ? std::optional<std::string>(FlavourName(*item.ItemFlavour))
+                               : std::nullopt);
   }
-  totals->Size += found.Size;
-  totals->Files += found.Count;
-  const TimeSpan& span = found.Times;
-  const NodeAddress& a = row.Address;
-  Json object{{"address", AddressText(row)},
-              {"zone", ShownNumber(row, a.Zone)},
-              {"net", ShownNumber(row, a.Net)},
-              {"node", ShownNumber(row, a.Node)},
-              {"point", ShownNumber(row, a.Point)},
-              {"netmail", Flavours(row.Netmail)},
-              {"xmail", Flavours(row.Xmail)},
-              {"fileAttach", row.FileAttach},
-              {"size", found.Size},
-              {"files", found.Count},
-              {"oldest", TimeText(span.Oldest)},
-              {"latest", TimeText(span.Latest)},
-              {"waitingSeconds",
-               Dated(span.Oldest) ? Json(generated.Seconds - span.Oldest.Seconds) : Json()},
-              {"queue", std::move(queue)}};
-  if (bso != nullptr) AddBsoMembers(object, row, found.Details, generated);
-  return object;
+  json.Key("size");
+  json.Number(item.Size);
+  json.Member("time", TimeText(item.Modified));
+  if (!item.FlowFile.empty()) {
+    json.Key("flowFile");
+    json.String(HostTextToUtf8(item.FlowFile));
+    json.Key("action");
+    json.String(ActionName(item.Action));
+  }
+  json.EndObject();
+}
+
+// The records of one kind of a row, as an array; `each` writes one.
+template <typename Each>
+int DetailArray(JsonWriter& json, std::string_view name, const QueueView& view,
+                const Destination& row, DetailKind kind, Each each) {
+  json.Key(name);
+  json.StartArray();
+  int error = 0;
+  if (view.Details != nullptr) {
+    error = view.Details->ForEach(row.Details, [&](const Detail& detail) {
+      if (detail.Kind == kind) each(detail);
+    });
+  }
+  json.EndArray();
+  return error;
+}
+
+void Outbounds(JsonWriter& json, const Destination& row) {
+  json.Key("outbounds");
+  json.StartArray();
+  if ((row.Outbounds & static_cast<OutboundSet>(Outbound::kDbridge)) != 0) json.String("dbridge");
+  if ((row.Outbounds & static_cast<OutboundSet>(Outbound::kBso)) != 0) json.String("bso");
+  json.EndArray();
+}
+
+void StateMembers(JsonWriter& json, const MailerState& state, const LocalDateTime& generated) {
+  json.Key("busy");
+  if (state.BusySince) {
+    json.StartObject();
+    json.Member("since", TimeText(*state.BusySince));
+    json.Key("pid");
+    state.BusyPid ? json.Number(*state.BusyPid) : json.Null();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("calling");
+  if (state.CallingSince) {
+    json.StartObject();
+    json.Member("since", TimeText(*state.CallingSince));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("hold");
+  if (state.Held) {
+    json.StartObject();
+    json.Member("until",
+                state.HoldUntil ? TimeText(LocalHostTime(*state.HoldUntil)) : std::nullopt);
+    json.Key("passed");
+    state.HoldUntil ? json.Bool(*state.HoldUntil <= generated.Seconds) : json.Null();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("tries");
+  if (state.Tries) {
+    const SessionTries& tries = *state.Tries;
+    json.StartObject();
+    json.Key("ok");
+    tries.Valid ? json.Number(tries.Ok) : json.Null();
+    json.Key("failed");
+    tries.Valid ? json.Number(tries.Failed) : json.Null();
+    json.Member("comment",
+                tries.Valid ? std::optional(HostTextToUtf8(tries.Comment)) : std::nullopt);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+}
+
+int MailerMembers(JsonWriter& json, const QueueView& view, const Destination& row) {
+  Outbounds(json, row);
+  int error = DetailArray(json, "folders", view, row, DetailKind::kFolder,
+                          [&](const Detail& d) { json.String(HostTextToUtf8(d.Text)); });
+  StateMembers(json, row.State, view.Generated);
+  if (error == 0) {
+    error = DetailArray(json, "requests", view, row, DetailKind::kRequest,
+                        [&](const Detail& d) { json.String(HostTextToUtf8(d.Text)); });
+  }
+  if (error == 0) {
+    error = DetailArray(json, "notQueued", view, row, DetailKind::kSkipped, [&](const Detail& d) {
+      json.StartObject();
+      json.Key("path");
+      json.String(HostTextToUtf8(d.Skipped.Path));
+      json.Key("flowFile");
+      json.String(HostTextToUtf8(d.Skipped.FlowFile));
+      json.Key("reason");
+      json.String(ReasonName(d.Skipped.Reason));
+      json.EndObject();
+    });
+  }
+  return error;
+}
+
+void Figures(JsonWriter& json, const Destination& row, const LocalDateTime& generated) {
+  json.Key("address");
+  json.String(AddressText(row.Address, row.Shown));
+  constexpr std::array<const char*, 4> kParts = {"zone", "net", "node", "point"};
+  const std::array<std::uint16_t, 4> values = {row.Address.Zone, row.Address.Net, row.Address.Node,
+                                               row.Address.Point};
+  for (std::size_t i = 0; i < kParts.size(); ++i) {
+    json.Key(kParts.at(i));
+    json.Number(ShownNumber(values.at(i), row.Shown));
+  }
+  Flavours(json, "netmail", row.Netmail);
+  Flavours(json, "xmail", row.Xmail);
+  json.Key("fileAttach");
+  json.Bool(row.FileAttach);
+  json.Key("size");
+  json.Number(row.Size);
+  json.Key("files");
+  json.Unsigned(row.Files);
+  json.Member("oldest", TimeText(row.Times.Oldest));
+  json.Member("latest", TimeText(row.Times.Latest));
+  json.Key("waitingSeconds");
+  HasIsoDate(row.Times.Oldest) ? json.Number(generated.Seconds - row.Times.Oldest.Seconds)
+                               : json.Null();
+}
+
+int RowObject(JsonWriter& json, const QueueView& view, const Destination& row) {
+  json.StartObject();
+  Figures(json, row, view.Generated);
+  int error = DetailArray(json, "queue", view, row, DetailKind::kItem,
+                          [&](const Detail& d) { ItemObject(json, d.Item); });
+  if (error == 0 && view.MailerStates) error = MailerMembers(json, view, row);
+  json.EndObject();
+  return error;
+}
+
+void Totals(JsonWriter& json, const QueueView& view) {
+  const QueueTotals& totals = view.Totals;
+  json.Key("totals");
+  json.StartObject();
+  json.Key("destinations");
+  json.Unsigned(view.Rows.size());
+  json.Key("netmail");
+  json.Number(totals.NetmailCells);
+  json.Key("xmail");
+  json.Number(totals.XmailCells);
+  json.Key("fileAttach");
+  json.Number(totals.FileAttach);
+  json.Key("size");
+  json.Number(totals.Size);
+  json.Key("files");
+  json.Unsigned(totals.Files);
+  json.EndObject();
+}
+
+void Warnings(JsonWriter& json, const QueueView& view) {
+  json.Key("warnings");
+  json.StartArray();
+  for (const ReadWarning& warning : view.Warnings) {
+    json.StartObject();
+    json.Key("path");
+    json.String(HostTextToUtf8(warning.Path));
+    json.Key("problem");
+    json.String(warning.Problem);
+    json.EndObject();
+  }
+  json.EndArray();
 }
 
 }  // namespace
 
-void TimeSpan::Take(const HostTime& time) {
-  if (!Any || time.Seconds < Oldest.Seconds) Oldest = time;
-  if (!Any || time.Seconds > Latest.Seconds) Latest = time;
-  Any = true;
-}
-
-RowFiles FilesOfRow(const QueueRow& row, const QueueFiles& files, const BsoQueue* bso) {
-  RowFiles found;
-  const auto count = static_cast<std::size_t>(std::max<std::int16_t>(files.Count, 0));
-  for (std::size_t i = 0; row.Dbridge && i < count && i < files.Files.size(); ++i) {
-    const QueuedFile& file = files.Files.at(i);
-    if (file.Address != row.Address) continue;
-    found.Dbridge.push_back(&file);
-    found.Size += file.Size;
-    found.Times.Take(file.Modified);
+int WriteQueueJson(const QueueView& view, ByteSink& sink) {
+  JsonWriter json(sink);
+  json.StartObject();
+  json.Key("program");
+  json.String(kProgramName);
+  json.Key("version");
+  json.String(kProgramVersion);
+  json.Key("generated");
+  json.String(IsoTimeText(view.Generated));
+  json.Key("system");
+  json.String(AddressText(view.OwnAddress));
+  json.Key("destinations");
+  json.StartArray();
+  int error = 0;
+  for (const Destination& row : view.Rows) {
+    if (error == 0) error = RowObject(json, view, row);
   }
-  found.Count = found.Dbridge.size();
-  found.Bso = BsoDestinationOf(bso, row);
-  found.Details = BsoDetailsOf(bso, found.Bso);
-  if (found.Bso != nullptr) {
-    found.Size += found.Bso->Size;
-    found.Count += found.Bso->Files;
-  }
-  if (found.Details != nullptr && found.Details->Dated) {
-    found.Times.Take(found.Details->Oldest);
-    found.Times.Take(found.Details->Latest);
-  }
-  return found;
-}
-
-bool IsoDated(const HostTime& time) {
-  return Dated(time);
-}
-
-std::string IsoLocalTime(int year, int month, int day, int hour, int minute, int second,
-                         int utc_offset) {
-  const char sign = utc_offset < 0 ? '-' : '+';
-  const int offset = std::abs(utc_offset);
-  std::array<char, 64> text{};
-  int length = std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                             year, month, day, hour, minute, second, sign, offset / kSecondsPerHour,
-                             offset % kSecondsPerHour / kSecondsPerMinute);
-  // An offset of whole minutes is the rule; local mean times of old have seconds too.
-  if (offset % kSecondsPerMinute != 0 && length > 0) {
-    length += std::snprintf(text.data() + length, text.size() - static_cast<std::size_t>(length),
-                            ":%02d", offset % kSecondsPerMinute);
-  }
-  return {text.data(), static_cast<std::size_t>(std::max(length, 0))};
-}
-
-std::string QueueJson(const QueueTable& queue, const QueueFiles& files,
-                      const NodeAddress& own_address, const LocalDateTime& generated) {
-  return QueueJson(BuildQueueRows(queue, BsoQueue{}), files, nullptr, own_address, generated);
-}
-
-std::string QueueJson(const std::vector<QueueRow>& rows, const QueueFiles& files,
-                      const BsoQueue* bso, const NodeAddress& own_address,
-                      const LocalDateTime& generated) {
-  Json destinations = Json::array();
-  RowTotals totals;
-  std::int64_t netmail = 0;
-  std::int64_t xmail = 0;
-  std::int64_t attach = 0;
-  for (const QueueRow& row : rows) {
-    destinations.push_back(RowObject(row, files, bso, generated, &totals));
-    netmail += CellsShown(row.Netmail);
-    xmail += CellsShown(row.Xmail);
-    attach += row.FileAttach ? 1 : 0;
-  }
-  Json document{
-      {"program", kProgramName},
-      {"version", kProgramVersion},
-      {"generated", IsoLocalTime(generated.Year, generated.Month, generated.Day, generated.Hour,
-                                 generated.Minute, generated.Second, generated.UtcOffset)},
-      {"system", AddressText(own_address)},
-      {"destinations", std::move(destinations)},
-      {"totals",
-       {{"destinations", rows.size()},
-        {"netmail", netmail},
-        {"xmail", xmail},
-        {"fileAttach", attach},
-        {"size", totals.Size},
-        {"files", totals.Files}}}};
-  if (bso != nullptr) document["warnings"] = BsoWarningsArray(*bso);
-  return document.dump(2) + "\n";
+  json.EndArray();
+  Totals(json, view);
+  if (view.MailerStates) Warnings(json, view);
+  json.EndObject();
+  json.Finish();
+  return error;
 }
 
 }  // namespace tolvane

@@ -16,17 +16,17 @@ constexpr int kBreakExitCode = 255;
 
 void EmitEchoLine(Console& c) {
   LineEcho& echo = c.Echo;
-  const int attr = echo.FirstAttr >= 0 ? echo.FirstAttr : c.TextAttribute;
+  const LineKind kind = echo.Kind.value_or(c.Kind);
   std::string line = Cp437ToUtf8(echo.Text);
   line.push_back('\n');
-  if (echo.ToError || (attr & 0x0F) == kLightRed) {
+  if (kind != LineKind::kProgress) {
     c.Term->WriteErr(line);
   } else {
     c.Term->WriteOut(line);
   }
   echo.Text.clear();
   echo.Column = 0;
-  echo.FirstAttr = -1;
+  echo.Kind.reset();
 }
 
 void EchoChar(Console& c, std::uint8_t ch) {
@@ -45,7 +45,7 @@ void EchoChar(Console& c, std::uint8_t ch) {
       EmitEchoLine(c);
       return;
     default:
-      if (echo.FirstAttr < 0) echo.FirstAttr = c.TextAttribute;
+      if (!echo.Kind) echo.Kind = c.Kind;
       if (echo.Column < echo.Text.size()) {
         echo.Text[echo.Column] = static_cast<char>(ch);
       } else {
@@ -60,11 +60,11 @@ void ScrollWindow(Console& c) {
   const ScreenPoint br = c.WindowBottomRight;
   for (int row = tl.Row; row < br.Row; ++row) {
     for (int col = tl.Column; col <= br.Column; ++col) {
-      c.Screen.At(col, row) = c.Screen.At(col, row + 1);
+      c.Grid.At(col, row) = c.Grid.At(col, row + 1);
     }
   }
   for (int col = tl.Column; col <= br.Column; ++col) {
-    c.Screen.At(col, br.Row) = Cell{' ', c.TextAttribute};
+    c.Grid.At(col, br.Row) = Cell{' ', c.TextAttribute};
   }
 }
 
@@ -94,7 +94,7 @@ void PutConsoleChar(Console& c, std::uint8_t ch) {
       NextRow(c);
       return;
     default:
-      c.Screen.At(c.Cursor.Column, c.Cursor.Row) = Cell{ch, c.TextAttribute};
+      c.Grid.At(c.Cursor.Column, c.Cursor.Row) = Cell{ch, c.TextAttribute};
       if (c.Cursor.Column >= c.WindowBottomRight.Column) {
         c.Cursor.Column = c.WindowTopLeft.Column;
         NextRow(c);
@@ -118,9 +118,9 @@ void ActOnBreak(Console& c) {
     FlushLineEcho(c);
     c.Echo.Enabled = true;
   }
-  c.Echo.ToError = true;
+  // A failure's line, in the colour of the moment.
+  c.Kind = LineKind::kFailure;
   PutConsoleText(c, "^C\r\n");
-  c.Echo.ToError = false;
   throw RunEnd{kBreakExitCode, false};
 }
 
@@ -129,12 +129,12 @@ void ActOnBreak(Console& c) {
 void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8_t rows) {
   console.Term = &terminal;
   console.Time = &clock;
-  console.Screen.Rows = rows;
+  console.Grid.Rows = rows;
   console.WindowTopLeft = {0, 0};
-  console.WindowBottomRight = {static_cast<std::uint8_t>(console.Screen.Columns - 1),
+  console.WindowBottomRight = {static_cast<std::uint8_t>(console.Grid.Columns - 1),
                                static_cast<std::uint8_t>(rows - 1)};
   console.DirectWrite = true;
-  console.TextAttribute = console.Screen.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
+  console.TextAttribute = console.Grid.At(console.Cursor.Column, console.Cursor.Row).Attr & 0x7F;
   // A Ctrl-C pressed since the program started is not forgotten: the first write acts on
   // it.
 }
@@ -153,7 +153,7 @@ void CheckBreak(Console& console) {
 // that changed, so a line costs a few hundred bytes.
 void WriteLineEnd(Console& console) {
   PutConsoleText(console, "\r\n");
-  if (console.Presenter != nullptr) console.Presenter->Present(console.Screen, console.Cursor);
+  if (console.Presenter != nullptr) console.Presenter->Present(console.Grid, console.Cursor);
   ActOnBreak(console);
 }
 
@@ -169,14 +169,14 @@ void WriteLine(Console& console, std::string_view text) {
 bool WindowOnScreen(const Console& console) {
   const ScreenPoint tl = console.WindowTopLeft;
   const ScreenPoint br = console.WindowBottomRight;
-  return tl.Column <= br.Column && br.Column < console.Screen.Columns && tl.Row <= br.Row &&
-         br.Row < console.Screen.Rows;
+  return tl.Column <= br.Column && br.Column < console.Grid.Columns && tl.Row <= br.Row &&
+         br.Row < console.Grid.Rows;
 }
 
 void SetTextWindow(Console& console, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
                    std::uint8_t y2) {
-  if (x1 < 1 || x1 > x2 || x2 > console.Screen.Columns || y1 < 1 || y1 > y2 ||
-      y2 > console.Screen.Rows) {
+  if (x1 < 1 || x1 > x2 || x2 > console.Grid.Columns || y1 < 1 || y1 > y2 ||
+      y2 > console.Grid.Rows) {
     return;
   }
   console.WindowTopLeft = {static_cast<std::uint8_t>(x1 - 1), static_cast<std::uint8_t>(y1 - 1)};
@@ -189,7 +189,7 @@ void ClearTextWindow(Console& console) {
   if (!WindowOnScreen(console)) return;
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
     for (int col = console.WindowTopLeft.Column; col <= console.WindowBottomRight.Column; ++col) {
-      console.Screen.At(col, row) = Cell{' ', console.TextAttribute};
+      console.Grid.At(col, row) = Cell{' ', console.TextAttribute};
     }
   }
   console.Cursor = console.WindowTopLeft;
@@ -216,9 +216,14 @@ void SetTextColor(Console& console, std::uint8_t color) {
   console.TextAttribute = static_cast<std::uint8_t>((console.TextAttribute & 0x70) | color);
 }
 
+void SetLineKind(Console& console, LineKind kind) {
+  console.Kind = kind;
+  if (kind != LineKind::kProgress) SetTextColor(console, kLightRed);
+}
+
 void DelayMs(Console& console, std::uint16_t milliseconds) {
   if (milliseconds == 0 || console.Presenter == nullptr) return;
-  console.Presenter->Present(console.Screen, console.Cursor);
+  console.Presenter->Present(console.Grid, console.Cursor);
   console.Time->SleepMs(milliseconds);
 }
 

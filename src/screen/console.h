@@ -2,12 +2,15 @@
 // current text window, in the current text attribute, onto the one screen grid that the
 // screen primitives and the window stack also use.
 //
-// In line mode (no usable terminal) nothing is drawn and waits do not wait; once the
-// run switches the echo on, each console line is also written as one line of UTF-8
-// text: to standard error when written in light red, otherwise to standard output.
+// Each line is of a kind: progress, a warning or a failure. A warning or a failure is
+// written in light red; in line mode (no usable terminal) nothing is drawn and waits do
+// not wait, and once the run switches the echo on, each console line is also written as
+// one line of UTF-8 text: a warning or failure to standard error, progress to standard
+// output.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,21 +36,23 @@ class ScreenPresenter {
   virtual void Beep() = 0;
 };
 
+enum class LineKind : std::uint8_t { kProgress, kWarning, kFailure };
+
 // The console line being echoed in line mode, kept like one unbounded screen row.
 struct LineEcho {
   bool Enabled = false;
-  bool ToError = false;  // forced for the "^C" line
   std::string Text;
   std::size_t Column = 0;
-  int FirstAttr = -1;  // attribute of the line's first character, -1 before it
+  std::optional<LineKind> Kind;  // of the line's first character, once it is written
 };
 
 struct Console {
-  ScreenGrid Screen;
+  ScreenGrid Grid;
   ScreenPoint WindowTopLeft;              // 0-based screen column and row
   ScreenPoint WindowBottomRight{79, 24};  // 0-based screen column and row
   ScreenPoint Cursor;                     // 0-based screen column and row
   std::uint8_t TextAttribute = 0x07;
+  LineKind Kind = LineKind::kProgress;  // of what is written now
   bool DirectWrite = true;
   LineEcho Echo;
   Terminal* Term = nullptr;
@@ -55,6 +60,11 @@ struct Console {
   ScreenPresenter* Presenter = nullptr;
   Desqview* Dv = nullptr;  // none: no multitasker to ask
 };
+
+// No terminal shows the screen: the run is in line mode.
+[[nodiscard]] inline bool LineMode(const Console& console) {
+  return console.Presenter == nullptr;
+}
 
 // Sets the console up over a screen of `rows` rows (24 or 25) as found at start-up.
 void ConsoleStart(Console& console, Terminal& terminal, Clock& clock, std::uint8_t rows = 25);
@@ -81,6 +91,9 @@ void MoveCursor(Console& console, std::uint8_t x, std::uint8_t y);
 [[nodiscard]] std::uint8_t CursorColumn(const Console& console);
 [[nodiscard]] std::uint8_t CursorRow(const Console& console);
 void SetTextColor(Console& console, std::uint8_t color);
+// The kind of the lines written from now on; a warning or a failure also sets the colour
+// to light red.
+void SetLineKind(Console& console, LineKind kind);
 void DelayMs(Console& console, std::uint16_t milliseconds);
 
 // Writes out a console line that has no line end yet (at the end of a run).

@@ -104,7 +104,7 @@ void SaveWindowCells(const Console& console, std::span<std::uint8_t> buffer) {
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
     AddressScreenMemory(console);
     for (int col = 0; col < width; ++col) {
-      const Cell& cell = console.Screen.At(console.WindowTopLeft.Column + col, row);
+      const Cell& cell = console.Grid.At(console.WindowTopLeft.Column + col, row);
       *out++ = cell.Char;
       *out++ = cell.Attr;
     }
@@ -118,7 +118,7 @@ void RestoreWindowCells(Console& console, std::span<const std::uint8_t> buffer) 
   for (int row = console.WindowTopLeft.Row; row <= console.WindowBottomRight.Row; ++row) {
     AddressScreenMemory(console);
     for (int col = 0; col < width; ++col) {
-      Cell& cell = console.Screen.At(console.WindowTopLeft.Column + col, row);
+      Cell& cell = console.Grid.At(console.WindowTopLeft.Column + col, row);
       cell.Char = *in++;
       cell.Attr = *in++;
     }
@@ -131,7 +131,7 @@ void PutText(Console& console, std::uint8_t x, std::uint8_t y, const Text255& te
   if (!run) return;
   AddressScreenMemory(console);
   for (int i = 0; i < run->Length; ++i) {
-    console.Screen.At(run->Start.Column + i, run->Start.Row) =
+    console.Grid.At(run->Start.Column + i, run->Start.Row) =
         Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attr};
   }
 }
@@ -142,7 +142,7 @@ void PutChars(Console& console, std::uint8_t x, std::uint8_t y, std::uint8_t cou
   if (!run) return;
   AddressScreenMemory(console);
   for (int i = 0; i < run->Length; ++i) {
-    console.Screen.At(run->Start.Column + i, run->Start.Row) = Cell{ch, attr};
+    console.Grid.At(run->Start.Column + i, run->Start.Row) = Cell{ch, attr};
   }
 }
 

@@ -85,7 +85,7 @@ void RedrawTitleLine(Console& console, const Text255& title) {
   SetTextWindow(console, 2, 2, 79, 2);
   // The last cell of the line keeps the attribute the window was cleared with: the title
   // never reaches it.
-  const std::uint8_t blank = console.Screen.At(78, 1).Attr;
+  const std::uint8_t blank = console.Grid.At(78, 1).Attr;
   PutChars(console, 1, 1, 78, ' ', blank);
   PutText(console, 1, 1, TitleLineText(title),
           static_cast<std::uint8_t>((blank & 0x70U) | kLightRed));

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/browser/page_checks.h"
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
 
@@ -402,7 +402,7 @@ TEST_F(BsoProgramTest, ThePageShowsBothOutboundsFilesAndWhatTheControlFilesSay) 
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   const std::string html = ReadWholeFile(page);
   testing::ExpectTheBulletinsTable(html, Plain());
-  const testing::QueueView view = testing::ReadPage(html);
+  const testing::ShownTable view = testing::ReadPage(html);
   ASSERT_EQ(view.Headings.size(), 11U);
   EXPECT_EQ(view.Headings.back(), "State");
   ASSERT_EQ(view.Rows.size(), 2U);

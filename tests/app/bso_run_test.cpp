@@ -68,7 +68,7 @@ TEST_F(BsoRunTest, TheTitleBarNamesTheBinkleyTermStyleOutbound) {
   ShowTitleWindow(expected, windows,
                   Text255("Tolvane -  BinkleyTerm-style Outbound Queue Display"));
   for (int column = 1; column < 79; ++column) {
-    EXPECT_EQ(fake.display.kept->At(column, 1), expected.Screen.At(column, 1)) << column;
+    EXPECT_EQ(fake.display.kept->At(column, 1), expected.Grid.At(column, 1)) << column;
   }
   EXPECT_EQ(testing::RowText(expected, 1, 7, 16), "\xFE Tolvane");
 }

@@ -11,7 +11,7 @@
 #include "screen/cp437.h"
 #include "support/bbs_system.h"
 #include "support/browser/page_checks.h"
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 #include "support/child_process.h"
 
 namespace tolvane {
@@ -22,7 +22,7 @@ using testing::ChildResult;
 using testing::ChildRun;
 using testing::ExpectBrowserAndCheckerAgree;
 using testing::ExpectTheBulletinsTable;
-using testing::QueueView;
+using testing::ShownTable;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
@@ -65,7 +65,7 @@ TEST_F(HtmlTest, TheExampleSystemsPageShowsItsBulletinsTable) {
   const ChildResult result = Run({"--html", Page().string()});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   const std::string html = ReadWholeFile(Page());
-  const QueueView page = testing::ReadPage(html);
+  const ShownTable page = testing::ReadPage(html);
   ASSERT_EQ(page.Rows.size(), 14U);
   ExpectTheBulletinsTable(html, bbs_.Plain());
   // 2:250/100.0: a bundle and a file attach in the Xmail outbound, a packet in the other.
@@ -112,7 +112,7 @@ TEST_F(HtmlTest, WithTheJsonBothAreWrittenAndAgree) {
   const fs::path json = www_ / "queue.json";
   ASSERT_EQ(Run({"--json", json.string(), "--html", Page().string()}).ExitCode, 0);
   const nlohmann::json doc = nlohmann::json::parse(ReadWholeFile(json));
-  const QueueView page = testing::ReadPage(ReadWholeFile(Page()));
+  const ShownTable page = testing::ReadPage(ReadWholeFile(Page()));
   ASSERT_EQ(page.Rows.size(), doc["destinations"].size());
   for (std::size_t i = 0; i < page.Rows.size(); ++i) {
     EXPECT_EQ(page.Rows.at(i).at(0), doc["destinations"][i]["address"]);

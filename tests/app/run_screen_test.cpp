@@ -167,8 +167,8 @@ TEST(LineModeRunTest, TheWindowsAreBuiltButNeitherShownNorWaitedFor) {
   EXPECT_EQ(RunTolvane(fake.platform, run), 2);
   EXPECT_EQ(fake.display.opens, 0);
   EXPECT_EQ(fake.clock.slept_ms, 0U);
-  EXPECT_EQ(GridRow(run.Screen.Screen, 19, 6, 43), " IO Error 2 Detected - ABORTING !!!!!");
-  EXPECT_EQ(run.Screen.TextAttribute, 0x0F);
+  EXPECT_EQ(GridRow(run.Console.Grid, 19, 6, 43), " IO Error 2 Detected - ABORTING !!!!!");
+  EXPECT_EQ(run.Console.TextAttribute, 0x0F);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/browser/page_checks.h"
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 #include "support/bso_tolvane.h"
 #include "support/child_process.h"
 #include "support/report_text.h"
@@ -155,7 +155,7 @@ TEST_F(BsoDemoTest, ThePageShowsTheBulletinsTableAndTheStateOfItsDestinations) {
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   const std::string html = testing::ReadWholeFile(page);
   testing::ExpectTheBulletinsTable(html, testing::ReadWholeFile(drive_ / "BBS" / "Tolvane.Asc"));
-  const testing::QueueView view = testing::ReadPage(html);
+  const testing::ShownTable view = testing::ReadPage(html);
   std::map<std::string, std::string> states;
   for (const std::vector<std::string>& row : view.Rows) states[row.front()] = row.back();
   EXPECT_TRUE(states["2:250/77.0"].starts_with("busy since ")) << states["2:250/77.0"];

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "base/run_end.h"
+#include "bso/flow.h"
 #include "bso/reader.h"
 #include "platform/posix_host_fs.h"
+#include "queue/merge.h"
 #include "support/child_process.h"
 #include "support/doubles.h"
+#include "support/queue_reading.h"
 
 namespace tolvane {
 namespace {
@@ -25,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::WriteWholeFile;
 
-std::string AddressText(const BsoAddress& a) {
+std::string AddressText(const FtnAddress& a) {
   return std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node) + "." +
          std::to_string(a.Point);
 }
@@ -35,9 +37,6 @@ class BsoDiskTest : public ::testing::Test {
   BsoDiskTest() {
     fs::create_directories(Base());
     env_.Set("TOLVANE_DRIVE_C", Top().string());
-    ConsoleStart(console_, terminal_, clock_);
-    console_.Echo.Enabled = true;
-    SetTextColor(console_, kLightCyan);
   }
 
   [[nodiscard]] fs::path Top() const { return temp_.Path(); }
@@ -54,39 +53,39 @@ class BsoDiskTest : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
   }
 
-  // 0 when the scan came to its end, else the exit code it ended the run with.
-  int Scan(const std::string& base = "", std::uint16_t zone = 2, bool details = true) {
-    queue_ = BsoQueue{};
-    queue_.KeepDetails = details;
-    const std::vector<BsoBase> bases = {{Text255(base.empty() ? Base().string() : base), zone}};
-    try {
-      ScanBsoBases(bases, queue_, console_, host_);
-      return 0;
-    } catch (const RunEnd& end) {
-      return end.ExitCode;
-    }
+  // 0 when the base was read, else the DOS error that it cannot be listed with.
+  int Scan(const std::string& base = "", std::uint16_t zone = 2) {
+    destinations_.clear();
+    store_.emplace(fs_);
+    status_ = {};
+    std::string path;
+    std::uint16_t error = FindBsoBase(Text255(base.empty() ? Base().string() : base), host_, &path);
+    if (error != 0) return error;
+    BsoRead read{destinations_, &*store_, true, status_, host_, {}};
+    error = ReadBsoBase(read, path, zone).ListingError;
+    MergeDestinations(destinations_);
+    return error;
   }
 
   [[nodiscard]] std::vector<std::string> Addresses() const {
     std::vector<std::string> found;
-    for (const BsoDestination& d : queue_.Destinations) found.push_back(AddressText(d.Address));
+    for (const tolvane::Destination& d : destinations_) found.push_back(AddressText(d.Address));
     return found;
   }
-  [[nodiscard]] const BsoDestination& Destination(const BsoAddress& address) const {
-    const auto it = std::find_if(queue_.Destinations.begin(), queue_.Destinations.end(),
-                                 [&](const BsoDestination& d) { return d.Address == address; });
-    EXPECT_NE(it, queue_.Destinations.end()) << AddressText(address);
-    static const BsoDestination kNone;
-    return it == queue_.Destinations.end() ? kNone : *it;
+  [[nodiscard]] const tolvane::Destination& Destination(const FtnAddress& address) const {
+    const auto it =
+        std::find_if(destinations_.begin(), destinations_.end(),
+                     [&](const tolvane::Destination& d) { return d.Address == address; });
+    EXPECT_NE(it, destinations_.end()) << AddressText(address);
+    static const tolvane::Destination kNone;
+    return it == destinations_.end() ? kNone : *it;
   }
-  [[nodiscard]] const BsoDetails& Details(const BsoAddress& address) const {
-    const BsoDestination& d = Destination(address);
-    static const BsoDetails kNone;
-    return d.Details < 0 ? kNone : queue_.Details.at(static_cast<std::size_t>(d.Details));
+  [[nodiscard]] testing::DestinationRecords Details(const FtnAddress& address) const {
+    return testing::RecordsOf(*store_, Destination(address));
   }
   [[nodiscard]] std::vector<std::string> WarningPaths() const {
     std::vector<std::string> paths;
-    for (const BsoWarning& w : queue_.Warnings) paths.push_back(w.Path + " : " + w.Problem);
+    for (const ReadWarning& w : status_.Warnings) paths.push_back(w.Path + " : " + w.Problem);
     return paths;
   }
 
@@ -96,8 +95,9 @@ class BsoDiskTest : public ::testing::Test {
   FixedClock clock_{LocalDateTime{2026, 12, 1, 2, 0, 0, 0, 1796083200, 0}};
   RecordedTerminal terminal_;
   const Host host_{env_, fs_, clock_, terminal_};
-  Console console_;
-  BsoQueue queue_;
+  std::vector<tolvane::Destination> destinations_;
+  std::optional<DetailStore> store_;
+  testing::RecordedStatus status_;
 };
 
 // Where an entry lies gives its address: the base is the default zone, a sibling named
@@ -154,9 +154,9 @@ TEST_F(BsoDiskTest, LayoutTable) {
   EXPECT_EQ(Addresses().front(), "2:250/100.0");
   EXPECT_EQ(Addresses().back(), "65535:1/2.0");
   EXPECT_EQ(Destination({2, 250, 100, 7}).Netmail,
-            FlavourBit(BsoFlavour::kNormal) | FlavourBit(BsoFlavour::kHold));
+            FlavourBit(Flavour::kNormal) | FlavourBit(Flavour::kHold));
   EXPECT_EQ(Destination({2, 250, 100, 7}).Files, 2U);
-  EXPECT_TRUE(queue_.Warnings.empty()) << ::testing::PrintToString(WarningPaths());
+  EXPECT_TRUE(status_.Warnings.empty()) << ::testing::PrintToString(WarningPaths());
 }
 
 TEST_F(BsoDiskTest, FoldersThatAreFilesLinksOrLoopsAreNoPartOfTheQueue) {
@@ -176,10 +176,6 @@ TEST_F(BsoDiskTest, FoldersThatAreFilesLinksOrLoopsAreNoPartOfTheQueue) {
                                 (Base() / "00fa0065.pnt").string() + " : Not A Folder",
                                 (Top() / "ftn" / "outb.003").string() + " : Not A Folder",
                             }));
-  EXPECT_NE(terminal_.err.find(" Cannot Read " + (Top() / "ftn" / "outb.003").string() +
-                               " : Not A Folder\n"),
-            std::string::npos)
-      << terminal_.err;
 }
 
 // The extension's first letter gives the flavour: a packet's the netmail cell, a flow
@@ -189,13 +185,13 @@ TEST_F(BsoDiskTest, FlavourTable) {
   struct Case {
     const char* ext;
     const char* contents;
-    BsoFlavour flavour;
+    Flavour flavour;
     bool netmail;
-    BsoItemKind kind;
+    ItemKind kind;
     std::int64_t size;
   };
-  using K = BsoItemKind;
-  using F = BsoFlavour;
+  using K = ItemKind;
+  using F = Flavour;
   const std::vector<Case> cases = {
       {"iut", "1234", F::kImmediate, true, K::kNetmail, 4},
       {"cut", "1234", F::kCrash, true, K::kNetmail, 4},
@@ -219,17 +215,17 @@ TEST_F(BsoDiskTest, FlavourTable) {
   ASSERT_EQ(Scan(), 0);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    const BsoAddress address{2, 1, static_cast<std::uint16_t>(i), 0};
-    const BsoDestination& d = Destination(address);
+    const FtnAddress address{2, 1, static_cast<std::uint16_t>(i), 0};
+    const tolvane::Destination& d = Destination(address);
     EXPECT_EQ(d.Netmail, c.netmail ? FlavourBit(c.flavour) : 0) << c.ext;
     EXPECT_EQ(d.Xmail, c.netmail ? 0 : FlavourBit(c.flavour)) << c.ext;
     EXPECT_EQ(d.Size, c.size) << c.ext;
     EXPECT_EQ(d.Files, c.size > 0 ? 1U : 0U) << c.ext;
     EXPECT_EQ(d.FileAttach, c.kind == K::kFile) << c.ext;
-    const BsoDetails& details = Details(address);
+    const testing::DestinationRecords details = Details(address);
     ASSERT_EQ(details.Items.size(), 1U) << c.ext;
     EXPECT_EQ(details.Items[0].Kind, c.kind) << c.ext;
-    EXPECT_EQ(details.Items[0].Flavour, c.flavour) << c.ext;
+    EXPECT_EQ(details.Items[0].ItemFlavour, c.flavour) << c.ext;
   }
 }
 
@@ -240,9 +236,9 @@ TEST_F(BsoDiskTest, PrefixTable) {
     const char* prefix;
     const char* file;
     std::optional<FlowAction> action;  // none: sent already, queues nothing
-    BsoItemKind kind;
+    ItemKind kind;
   };
-  using K = BsoItemKind;
+  using K = ItemKind;
   const std::vector<Case> cases = {
       {"", "plain.zip", FlowAction::kSend, K::kFile},
       {"@", "at.zip", FlowAction::kSend, K::kFile},
@@ -259,8 +255,8 @@ TEST_F(BsoDiskTest, PrefixTable) {
   }
   Put("ftn/outb/00fa0064.clo", flow);
   ASSERT_EQ(Scan(), 0);
-  const BsoAddress node{2, 250, 100, 0};
-  const BsoDetails& details = Details(node);
+  const FtnAddress node{2, 250, 100, 0};
+  const testing::DestinationRecords details = Details(node);
   std::size_t item = 0;
   std::size_t skipped = 0;
   std::int64_t size = 0;
@@ -269,7 +265,7 @@ TEST_F(BsoDiskTest, PrefixTable) {
     if (!c.action) {
       ASSERT_LT(skipped, details.NotQueued.size());
       EXPECT_EQ(details.NotQueued[skipped].Path, path);
-      EXPECT_EQ(details.NotQueued[skipped++].Reason, BsoSkipReason::kSent);
+      EXPECT_EQ(details.NotQueued[skipped++].Reason, SkipReason::kSent);
       continue;
     }
     ASSERT_LT(item, details.Items.size());
@@ -303,9 +299,9 @@ TEST_F(BsoDiskTest, PathTable) {
   struct Case {
     std::string line;
     std::string queued;  // the host path queued, or empty
-    std::optional<BsoSkipReason> reason;
+    std::optional<SkipReason> reason;
   };
-  using R = BsoSkipReason;
+  using R = SkipReason;
   const std::string top = Top().string();
   const std::vector<Case> cases = {
       {"C:\\FILES\\DRIVE.ZIP", drive_file.string(), std::nullopt},
@@ -335,13 +331,13 @@ TEST_F(BsoDiskTest, PathTable) {
   flow += "\n   \n";  // blank lines name nothing
   Put("ftn/outb/00fa0064.flo", flow);
   ASSERT_EQ(Scan(), 0);
-  const BsoDetails& details = Details({2, 250, 100, 0});
+  const testing::DestinationRecords details = Details({2, 250, 100, 0});
   std::vector<std::string> queued;
   std::vector<std::string> expected_queued;
   std::vector<std::pair<std::string, R>> skipped;
   std::vector<std::pair<std::string, R>> expected_skipped;
-  for (const BsoItem& item : details.Items) queued.push_back(item.Path);
-  for (const BsoSkipped& s : details.NotQueued) skipped.emplace_back(s.Path, s.Reason);
+  for (const QueueItem& item : details.Items) queued.push_back(item.Path);
+  for (const SkippedLine& s : details.NotQueued) skipped.emplace_back(s.Path, s.Reason);
   for (const Case& c : cases) {
     if (!c.reason) {
       expected_queued.push_back(c.queued);
@@ -354,7 +350,7 @@ TEST_F(BsoDiskTest, PathTable) {
   EXPECT_EQ(queued, expected_queued);
   EXPECT_EQ(skipped, expected_skipped);
   EXPECT_EQ(Destination({2, 250, 100, 0}).Size, 5 + 7 + 3 + 2 + 1);
-  EXPECT_TRUE(queue_.Warnings.empty());
+  EXPECT_TRUE(status_.Warnings.empty());
 }
 
 // A destination's state: busy and calling since their files' times, a hold's end, the
@@ -363,31 +359,28 @@ TEST_F(BsoDiskTest, ControlFileTable) {
   struct Case {
     const char* ext;
     std::string contents;
-    BsoState state;
+    MailerState state;
   };
   const HostTime when = LocalHostTime(1796000000);
   const auto busy = [&](std::optional<std::int64_t> pid) {
-    BsoState s;
-    s.Busy = true;
+    MailerState s;
     s.BusySince = when;
     s.BusyPid = pid;
     return s;
   };
   const auto held = [](std::optional<std::int64_t> until) {
-    BsoState s;
+    MailerState s;
     s.Held = true;
     s.HoldUntil = until;
     return s;
   };
   const auto tries = [](bool valid, int ok, int failed, const char* comment) {
-    BsoState s;
-    s.HasTries = true;
-    s.Tries = BsoTries{valid, static_cast<std::uint16_t>(ok), static_cast<std::uint16_t>(failed),
-                       comment};
+    MailerState s;
+    s.Tries = SessionTries{valid, static_cast<std::uint16_t>(ok),
+                           static_cast<std::uint16_t>(failed), comment};
     return s;
   };
-  BsoState calling;
-  calling.Calling = true;
+  MailerState calling;
   calling.CallingSince = when;
   const std::vector<Case> cases = {
       {"bsy", "4242\n", busy(4242)},
@@ -418,29 +411,27 @@ TEST_F(BsoDiskTest, ControlFileTable) {
   ASSERT_EQ(::mkfifo((Base() / "0002fffe.bsy").c_str(), 0644), 0);  // never opened
   Put("ftn/outb/0002fffe.out", "packet");
   ASSERT_EQ(Scan(), 0);
-  ASSERT_EQ(queue_.Destinations.size(), cases.size() + 1);
+  ASSERT_EQ(destinations_.size(), cases.size() + 1);
+  const auto seconds = [](const std::optional<HostTime>& t) {
+    return t ? std::optional(t->Seconds) : std::nullopt;
+  };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const BsoState& got = Details({2, 1, static_cast<std::uint16_t>(i), 0}).State;
-    const BsoState& want = cases[i].state;
-    EXPECT_EQ(got.Busy, want.Busy) << i;
+    const MailerState& got = Destination({2, 1, static_cast<std::uint16_t>(i), 0}).State;
+    const MailerState& want = cases[i].state;
+    EXPECT_EQ(seconds(got.BusySince), seconds(want.BusySince)) << i;
     EXPECT_EQ(got.BusyPid, want.BusyPid) << i;
-    EXPECT_EQ(got.Calling, want.Calling) << i;
-    if (want.Busy) {
-      EXPECT_EQ(got.BusySince.Seconds, want.BusySince.Seconds) << i;
-    }
-    if (want.Calling) {
-      EXPECT_EQ(got.CallingSince.Seconds, want.CallingSince.Seconds) << i;
-    }
+    EXPECT_EQ(seconds(got.CallingSince), seconds(want.CallingSince)) << i;
     EXPECT_EQ(got.Held, want.Held) << i;
     EXPECT_EQ(got.HoldUntil, want.HoldUntil) << i;
-    EXPECT_EQ(got.HasTries, want.HasTries) << i;
-    EXPECT_EQ(got.Tries.Valid, want.Tries.Valid) << i;
-    EXPECT_EQ(got.Tries.Ok, want.Tries.Ok) << i;
-    EXPECT_EQ(got.Tries.Failed, want.Tries.Failed) << i;
-    EXPECT_EQ(got.Tries.Comment, want.Tries.Comment) << i;
+    ASSERT_EQ(got.Tries.has_value(), want.Tries.has_value()) << i;
+    if (!want.Tries) continue;
+    EXPECT_EQ(got.Tries->Valid, want.Tries->Valid) << i;
+    EXPECT_EQ(got.Tries->Ok, want.Tries->Ok) << i;
+    EXPECT_EQ(got.Tries->Failed, want.Tries->Failed) << i;
+    EXPECT_EQ(got.Tries->Comment, want.Tries->Comment) << i;
   }
-  EXPECT_TRUE(Details({2, 2, 0xfffe, 0}).State.Busy);
-  EXPECT_EQ(Details({2, 2, 0xfffe, 0}).State.BusyPid, std::nullopt);
+  EXPECT_TRUE(Destination({2, 2, 0xfffe, 0}).State.BusySince.has_value());
+  EXPECT_EQ(Destination({2, 2, 0xfffe, 0}).State.BusyPid, std::nullopt);
 }
 
 }  // namespace

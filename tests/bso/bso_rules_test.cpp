@@ -22,7 +22,7 @@ TEST(BsoNameTest, EntryNamesGiveTheAddressKindAndFlavour) {
     std::optional<BsoEntryName> expected;
   };
   using K = BsoEntryKind;
-  using F = BsoFlavour;
+  using F = Flavour;
   const std::vector<Case> cases = {
       {"00fa0064.out", false, BsoEntryName{250, 100, K::kPacket, F::kNormal}},
       {"00FA0064.CUT", false, BsoEntryName{250, 100, K::kPacket, F::kCrash}},
@@ -204,12 +204,12 @@ TEST(LineStreamTest, AFailedReadIsReportedAfterTheLinesBeforeIt) {
 }
 
 TEST(BsoControlTest, TriesHoldAndBusyFiles) {
-  const BsoTries full = ParseTries(std::string("\x03\x01\x02\x00\x05hello", 10));
+  const SessionTries full = ParseTries(std::string("\x03\x01\x02\x00\x05hello", 10));
   EXPECT_TRUE(full.Valid);
   EXPECT_EQ(full.Ok, 259);
   EXPECT_EQ(full.Failed, 2);
   EXPECT_EQ(full.Comment, "hello");
-  const BsoTries cut =
+  const SessionTries cut =
       ParseTries(std::string("\x01\x00\x00\x00\x09"
                              "abc",
                              8));

@@ -1,7 +1,6 @@
-#include "dbridge/names.h"
-
 #include <gtest/gtest.h>
 
+#include "dbridge/names.h"
 #include "support/printers.h"
 
 namespace tolvane {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/read_configuration.h"
 #include "dbridge/names.h"
 #include "support/printers.h"
 
@@ -57,6 +58,7 @@ TEST(AddQueueEntryTest, SetsTheFlagOfThePrefixAndDirectory) {
   }
 }
 
+// The run empties both at its start: a keyword the file lacks leaves its text empty.
 TEST(ClearQueueTableTest, EmptiesSlotsCountAndDirectoriesButNotEntryCount) {
   QueueTable queue;
   Configuration config;
@@ -68,7 +70,8 @@ TEST(ClearQueueTableTest, EmptiesSlotsCountAndDirectoriesButNotEntryCount) {
   queue.EntryCount = 5;
   queue.Slots[511].FlagA = 1;
   queue.Slots[0].Size = 9;
-  ClearQueueTable(queue, config);
+  ClearQueueTable(queue);
+  ClearConfiguration(config);
   EXPECT_EQ(queue.ScanCount, 0);
   EXPECT_EQ(queue.EntryCount, 5);
   EXPECT_TRUE(config.XmailDir.Empty());

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "base/run_end.h"
+#include "dos/error.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
+#include "support/queue_reading.h"
 #include "support/report_text.h"
 
 namespace tolvane {
@@ -20,21 +21,13 @@ class ScanTest : public ::testing::Test {
  protected:
   ScanTest() {
     fake.env.Set("TOLVANE_DRIVE_C", "/dos");
-    ConsoleStart(con, fake.terminal, fake.clock);
-    con.Echo.Enabled = true;
-    SetTextColor(con, kLightCyan);
     queue.ScanCount = 0;
   }
-  // 0 when the scan returned, else the exit code it ended the run with.
-  int Scan(const char* directory, bool xmail = true) {
+  ScanEnd Scan(const char* directory, bool xmail = true) {
     decoding.ScanningXmail = xmail;
     decoding.ScanningNetmail = !xmail;
-    try {
-      ScanOutboundDirectory(directory, ScanTarget{queue, decoding, own}, con, fake.platform);
-      return 0;
-    } catch (const RunEnd& end) {
-      return end.ExitCode;
-    }
+    return ScanOutboundDirectory(directory, ScanTarget{queue, decoding, own, files}, status,
+                                 fake.platform);
   }
   void AddNodes(const std::string& dir, int first, int count) {
     for (int i = first; i < first + count; ++i)
@@ -42,25 +35,30 @@ class ScanTest : public ::testing::Test {
   }
 
   FakePlatform fake;
-  Console con;
+  testing::RecordedStatus status;
   QueueTable queue;
+  QueueFiles files;
   NameDecodingState decoding;
   NodeAddress own{2, 250, 1, 0};
 };
 
-TEST_F(ScanTest, AnEmptyDirectorySaysSoWithItsCompletedText) {
+TEST_F(ScanTest, AnEmptyDirectoryIsToldWithItsCompletedText) {
   fake.fs.AddDirectory("/dos/out");
   fake.fs.AddFile("/dos/pkt/X-00206Y.001", "");  // fits the pattern, no accepted prefix
   fake.fs.AddFile("/dos/pkt/README.TXT", "");
-  EXPECT_EQ(Scan("C:\\OUT"), 0);
-  EXPECT_EQ(Scan("C:\\OUT\\"), 0);
-  EXPECT_EQ(Scan("C:\\PKT", false), 0);
-  EXPECT_EQ(Scan("/dos/out"), 0);
-  EXPECT_EQ(fake.terminal.out,
-            " No Outbounds In Directory C:\\OUT\\\n"
-            " No Outbounds In Directory C:\\OUT\\\n"
-            " No Outbounds In Directory C:\\PKT\\\n"
-            " No Outbounds In Directory /dos/out/\n");
+  struct Case {
+    const char* directory;
+    bool xmail;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"C:\\OUT", true, "C:\\OUT\\"}, Case{"C:\\OUT\\", true, "C:\\OUT\\"},
+                        Case{"C:\\PKT", false, "C:\\PKT\\"}, Case{"/dos/out", true, "/dos/out/"}}) {
+    const ScanEnd end = Scan(c.directory, c.xmail);
+    EXPECT_EQ(end.Result, dos_error::kNoMoreFiles) << c.directory;
+    EXPECT_FALSE(end.Recorded) << c.directory;
+    EXPECT_FALSE(end.TableFull) << c.directory;
+    EXPECT_EQ(end.Directory, c.shown);
+  }
   EXPECT_EQ(queue.ScanCount, 0);
 }
 
@@ -70,9 +68,9 @@ TEST_F(ScanTest, RecordsAcceptedNamesQuietlyAndAppends) {
   fake.fs.SetReportedSize("/dos/out/A-00206Y.001", 4096);
   fake.fs.AddFile("/dos/out/N-00206Y", "");  // passed over: not a well-formed name
   fake.fs.AddFile("/dos/pkt/n-00q01r.00a", "123");
-  EXPECT_EQ(Scan("C:\\OUT"), 0);
-  EXPECT_EQ(Scan("C:\\PKT", false), 0);
-  EXPECT_EQ(fake.terminal.out, "");
+  EXPECT_TRUE(Scan("C:\\OUT").Recorded);
+  EXPECT_TRUE(Scan("C:\\PKT", false).Recorded);
+  EXPECT_TRUE(status.Warnings.empty());
   ASSERT_EQ(queue.ScanCount, 3);
   EXPECT_EQ(queue.Slots[0].Address, (NodeAddress{2, 250, 1, 0}));
   EXPECT_EQ(queue.Slots[0].FlagA, 1);
@@ -84,9 +82,12 @@ TEST_F(ScanTest, RecordsAcceptedNamesQuietlyAndAppends) {
   EXPECT_EQ(queue.Slots[2].Address, (NodeAddress{26, 63, 10, 0}));
   EXPECT_EQ(queue.Slots[2].NetmailN, 1);
   EXPECT_EQ(queue.Slots[2].XmailN, 0);
+  ASSERT_EQ(files.Count, 3);
+  EXPECT_EQ(files.Files[2].NameView(), "N-00Q01R.00A");
+  EXPECT_FALSE(files.Files[2].Xmail);
 }
 
-TEST_F(ScanTest, ListingFailuresEndTheRunWithExitCode3) {
+TEST_F(ScanTest, AListingThatFailsEndsWithItsDosError) {
   fake.fs.AddFile("/dos/file", "");
   fake.fs.AddDirectory("/dos/locked");
   fake.fs.AddFile("/dos/broken/N-00206Y.001", "");
@@ -94,42 +95,36 @@ TEST_F(ScanTest, ListingFailuresEndTheRunWithExitCode3) {
   fake.fs.InjectError(FsOp::kReadDirectory, "/dos/broken", EIO, 3);
   struct Case {
     const char* directory;
-    const char* message;
+    std::uint16_t result;
   };
   for (const Case c :
-       {Case{"C:\\MISSING", " Path Not Found C:\\MISSING\\\n"},
-        Case{"C:\\FILE", " Path Not Found C:\\FILE\\\n"},
-        Case{"Q:\\OUT", " Path Not Found Q:\\OUT\\\n"}, Case{"C:\\LOCKED", " Access Denied\n"},
-        Case{"C:\\BROKEN", ""}}) {  // a number without a message
-    fake.terminal.err.clear();
-    SetTextColor(con, kLightCyan);
-    EXPECT_EQ(Scan(c.directory), 3) << c.directory;
-    EXPECT_EQ(fake.terminal.err, c.message) << c.directory;
-    EXPECT_EQ(con.TextAttribute & 0x0F, kWhite);
+       {Case{"C:\\MISSING", dos_error::kPathNotFound}, Case{"C:\\FILE", dos_error::kPathNotFound},
+        Case{"Q:\\OUT", dos_error::kPathNotFound}, Case{"C:\\LOCKED", dos_error::kAccessDenied}}) {
+    EXPECT_EQ(Scan(c.directory).Result, c.result) << c.directory;
   }
-  EXPECT_EQ(fake.terminal.out, "");
+  // A read that fails part way: a number the listing has no message for.
+  const ScanEnd broken = Scan("C:\\BROKEN");
+  EXPECT_NE(broken.Result, 0);
+  EXPECT_NE(broken.Result, dos_error::kNoMoreFiles);
 }
 
 TEST_F(ScanTest, The511thEntryFitsThe512thFillsTheTable) {
   AddNodes("/dos/out", 0, 400);
   AddNodes("/dos/pkt", 400, 111);
-  EXPECT_EQ(Scan("C:\\OUT"), 0);
-  EXPECT_EQ(Scan("C:\\PKT", false), 0);
+  EXPECT_FALSE(Scan("C:\\OUT").TableFull);
+  EXPECT_FALSE(Scan("C:\\PKT", false).TableFull);
   EXPECT_EQ(queue.ScanCount, 511);
 
   fake.fs.AddFile("/dos/more/N-00206Y.ZZZ", "");
-  EXPECT_EQ(Scan("C:\\MORE"), 1);
+  EXPECT_TRUE(Scan("C:\\MORE").TableFull);
   EXPECT_EQ(queue.ScanCount, 512);
-  EXPECT_EQ(fake.terminal.err, " PROBLEM... Array Size To Small, Inform Author !\n");
-  EXPECT_EQ(con.TextAttribute & 0x0F, kLightCyan);
 }
 
 TEST_F(ScanTest, ANameBeyondAFullTableIsNeverStored) {
   AddNodes("/dos/out", 0, 513);
-  EXPECT_EQ(Scan("C:\\OUT"), 1);
+  EXPECT_TRUE(Scan("C:\\OUT").TableFull);
   EXPECT_EQ(queue.ScanCount, 512);
   EXPECT_EQ(queue.Slots[511].Address.Node, 511);
-  EXPECT_EQ(fake.terminal.err, " PROBLEM... Array Size To Small, Inform Author !\n");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "dos/path.h"
 #include "platform/posix_host_fs.h"
 #include "support/child_process.h"
+#include "support/contents.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"
 
@@ -33,7 +34,8 @@ class ReplaceFilesTest : public ::testing::Test {
     fs.AddFile("/dos/bbs/Tolvane.Ans", "old ansi");
   }
   static std::array<ReplacementFile, 2> Files(const std::string& directory = "C:\\BBS\\") {
-    return {{{directory + "Tolvane.Asc", "new plain"}, {directory + "Tolvane.Ans", "new ansi"}}};
+    return {{{directory + "Tolvane.Asc", testing::Writes("new plain")},
+             {directory + "Tolvane.Ans", testing::Writes("new ansi")}}};
   }
   std::uint16_t Replace(const std::string& directory = "C:\\BBS\\") {
     return ReplaceFiles(Files(directory), env, fs);
@@ -180,9 +182,10 @@ TEST_F(ReplaceFilesTest, StagedFilesAreCompleteAndOnlyCommittingPutsThemInPlace)
 TEST_F(ReplaceFilesTest, WhatIsWrittenIntoIsWrittenAfterTheRenames) {
   fs.AddOther("/dev/null");
   fs.AddSymlink("/dos/bbs/Tolvane.Asc", "/dev/null");
-  const std::array<ReplacementFile, 3> files = {{{"C:\\BBS\\Tolvane.Asc", "new plain"},
-                                                 {"C:\\BBS\\Tolvane.Ans", "new ansi"},
-                                                 {"", "new json", true, true, true}}};
+  const std::array<ReplacementFile, 3> files = {
+      {{"C:\\BBS\\Tolvane.Asc", testing::Writes("new plain")},
+       {"C:\\BBS\\Tolvane.Ans", testing::Writes("new ansi")},
+       {"", testing::Writes("new json"), true, true, true}}};
   {
     StagedFiles staged;
     ASSERT_EQ(StageFiles(files, env, fs, &staged), 0);
@@ -241,10 +244,10 @@ TEST_F(ReplaceFilesTest, AFileThatStandsAloneIsNoneOfTheOthers) {
                         Case{"/www/new.json", std::nullopt},
                         Case{"/dos/bbs/tolvane.new", std::nullopt}, Case{"-", std::nullopt}}) {
     const std::array<ReplacementFile, 4> files = {
-        {{"C:\\BBS\\Tolvane.Asc", "new plain"},
-         {"C:\\BBS\\Tolvane.Ans", "new ansi"},
-         {"C:\\BBS\\Tolvane.New", "new"},
-         {c.json, "new json", true, c.json == "-", true}}};
+        {{"C:\\BBS\\Tolvane.Asc", testing::Writes("new plain")},
+         {"C:\\BBS\\Tolvane.Ans", testing::Writes("new ansi")},
+         {"C:\\BBS\\Tolvane.New", testing::Writes("new")},
+         {c.json, testing::Writes("new json"), true, c.json == "-", true}}};
     const std::optional<FileClash> clash = FindFileClash(files, read, env, fs);
     ASSERT_EQ(clash.has_value(), c.other.has_value()) << c.json;
     if (!clash) continue;
@@ -441,7 +444,8 @@ class OnBothDisksTest : public ::testing::TestWithParam<bool> {
   }
   std::uint16_t Replace(const std::string& directory = "C:\\BBS\\") {
     const std::array<ReplacementFile, 2> files = {
-        {{directory + "Tolvane.Asc", "new plain"}, {directory + "Tolvane.Ans", "new ansi"}}};
+        {{directory + "Tolvane.Asc", testing::Writes("new plain")},
+         {directory + "Tolvane.Ans", testing::Writes("new ansi")}}};
     return ReplaceFiles(files, env_, disk_->Host());
   }
 

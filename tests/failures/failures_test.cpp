@@ -31,7 +31,7 @@ TEST(ReportIoFailureTest, WritesTheBlockInLightRedAndEndsWithTheCode) {
     EXPECT_EQ(fake.terminal.err, " IO Error " + std::to_string(c.code) +
                                      " Detected - ABORTING !!!!!\n" + c.second_line + "\n");
     EXPECT_EQ(con.TextAttribute, kWhite);
-    EXPECT_EQ(con.Screen.At(1, 0).Attr, kLightRed);
+    EXPECT_EQ(con.Grid.At(1, 0).Attr, kLightRed);
   }
 }
 

@@ -6,14 +6,18 @@
 #include <vector>
 
 #include "base/run_end.h"
+#include "job/job.h"
 #include "support/fake_platform.h"
 #include "support/printers.h"
+#include "support/queue_view.h"
 #include "support/report_text.h"
 
 namespace tolvane {
 namespace {
 
+using testing::BulletinText;
 using testing::FakePlatform;
+using testing::TableView;
 using testing::ToCp437;
 
 constexpr NodeAddress kOwn{2, 250, 1, 0};
@@ -54,10 +58,9 @@ const std::string kUnderline = [] {
   return s;
 }();
 
-TEST(BuildReportsTest, WorkedExamplePlain) {
+TEST(BulletinTest, WorkedExamplePlain) {
   FixedClock clock(LocalDateTime{1991, 1, 5, 6, 13, 45, 10});
-  const ReportTexts reports = BuildReports(ExampleTable(), kOwn, clock);
-  EXPECT_EQ(reports.Plain,
+  EXPECT_EQ(BulletinText(TableView(ExampleTable(), kOwn), BulletinStyle::kPlain, clock),
             Lines({
                 "",
                 "                Tolvane -  D'Bridge Outbound Queue Display v1.00",
@@ -75,11 +78,10 @@ TEST(BuildReportsTest, WorkedExamplePlain) {
             }));
 }
 
-TEST(BuildReportsTest, WorkedExampleAnsi) {
+TEST(BulletinTest, WorkedExampleAnsi) {
   FixedClock clock(LocalDateTime{1991, 1, 5, 6, 13, 45, 10});
-  const ReportTexts reports = BuildReports(ExampleTable(), kOwn, clock);
   EXPECT_EQ(
-      reports.Ansi,
+      BulletinText(TableView(ExampleTable(), kOwn), BulletinStyle::kAnsi, clock),
       Lines({
           "\x1b[2J",
           "                \x1b[1m\x1b[32mTolvane -  D'Bridge Outbound Queue Display v1.00",
@@ -103,10 +105,11 @@ TEST(BuildReportsTest, WorkedExampleAnsi) {
 
 std::vector<std::string> PlainLines(const QueueTable& queue, NodeAddress own = kOwn) {
   FixedClock clock(LocalDateTime{1991, 1, 5, 6, 13, 45, 10});
-  return testing::SplitReportLines(BuildReports(queue, own, clock).Plain);
+  return testing::SplitReportLines(
+      BulletinText(TableView(queue, own), BulletinStyle::kPlain, clock));
 }
 
-TEST(BuildReportsTest, EmptyTableBlock) {
+TEST(BulletinTest, EmptyTableBlock) {
   QueueTable queue;
   queue.EntryCount = 0;
   const std::vector<std::string> lines = PlainLines(queue);
@@ -117,13 +120,13 @@ TEST(BuildReportsTest, EmptyTableBlock) {
   EXPECT_EQ(lines[11], ToCp437("│ Total Entries :   0         0         0   0         0") +
                            std::string(23, ' ') + ToCp437("│"));
   FixedClock clock;
-  const std::string ansi = BuildReports(queue, kOwn, clock).Ansi;
+  const std::string ansi = BulletinText(TableView(queue, kOwn), BulletinStyle::kAnsi, clock);
   EXPECT_NE(ansi.find("\r\n\r\n" + std::string(24, ' ') +
                       "\x1b[31mNo Outbound Queue Entries Found\r\n\r\n"),
             std::string::npos);
 }
 
-TEST(BuildReportsTest, RowsWidenButNeverCut) {
+TEST(BulletinTest, RowsWidenButNeverCut) {
   QueueTable queue;
   const std::vector<NodeAddress> addresses = {
       {2, 250, 1, 0},
@@ -152,7 +155,7 @@ TEST(BuildReportsTest, RowsWidenButNeverCut) {
                            std::string(23, ' ') + ToCp437("│"));
 }
 
-TEST(BuildReportsTest, TotalSizeStopsAtTheLargestSize) {
+TEST(BulletinTest, TotalSizeStopsAtTheLargestSize) {
   QueueTable queue;
   queue.Slots[0].Size = 2147483000;
   queue.Slots[1].Address.Node = 1;
@@ -162,7 +165,7 @@ TEST(BuildReportsTest, TotalSizeStopsAtTheLargestSize) {
       ToCp437("│ Total Entries :   2         0         0   0   2147483647")));
 }
 
-TEST(BuildReportsTest, SystemLineCentresTheWholeAddress) {
+TEST(BulletinTest, SystemLineCentresTheWholeAddress) {
   QueueTable queue;
   EXPECT_EQ(PlainLines(queue, {-2, -250, -1, -7})[3],
             "            System Report At -2:-250/-1.-7 On Sat 05-Jan-1991 13:45");
@@ -170,21 +173,22 @@ TEST(BuildReportsTest, SystemLineCentresTheWholeAddress) {
             "           System Report At 21:32000/12345.1 On Sat 05-Jan-1991 13:45");
 }
 
-class WriteReportsTest : public ::testing::Test {
+// The job puts both bulletins in place in the output directory.
+class WriteOutputsTest : public ::testing::Test {
  protected:
-  WriteReportsTest() {
+  WriteOutputsTest() {
     fake.env.Set("TOLVANE_DRIVE_C", "/dos");
     fake.env.Set("TOLVANE_DRIVE_D", "/reports");
     fake.fs.AddDirectory("/dos/bbs");
     fake.fs.AddDirectory("/reports");
-    config.OwnAddress = kOwn;
+    job.Config.OwnAddress = kOwn;
     ConsoleStart(con, fake.terminal, fake.clock);
     con.Echo.Enabled = true;
     SetTextColor(con, kLightCyan);
   }
   int Write() {
     try {
-      WriteReports(ExampleTable(), config, con, fake.platform);
+      WriteOutputs(TableView(ExampleTable(), kOwn), job, {}, con, fake.platform);
       return 0;
     } catch (const RunEnd& end) {
       return end.ExitCode;
@@ -196,11 +200,12 @@ class WriteReportsTest : public ::testing::Test {
   }
 
   FakePlatform fake;
-  Configuration config;
+  JobState job;
+  Configuration& config = job.Config;
   Console con;
 };
 
-TEST_F(WriteReportsTest, WritesBothFilesIntoTheOutputDirectory) {
+TEST_F(WriteOutputsTest, WritesBothFilesIntoTheOutputDirectory) {
   for (const char* out_dir : {"D:\\", "D:", "D:/"}) {
     fake.terminal.out.clear();
     config.OutDir = out_dir;
@@ -210,12 +215,12 @@ TEST_F(WriteReportsTest, WritesBothFilesIntoTheOutputDirectory) {
     EXPECT_EQ(fake.fs.List("/reports"), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
   }
   FixedClock clock(fake.clock.Now());
-  const ReportTexts expected = BuildReports(ExampleTable(), kOwn, clock);
-  EXPECT_EQ(Contents("/reports/Tolvane.Asc"), expected.Plain);
-  EXPECT_EQ(Contents("/reports/Tolvane.Ans"), expected.Ansi);
+  const QueueView view = TableView(ExampleTable(), kOwn);
+  EXPECT_EQ(Contents("/reports/Tolvane.Asc"), BulletinText(view, BulletinStyle::kPlain, clock));
+  EXPECT_EQ(Contents("/reports/Tolvane.Ans"), BulletinText(view, BulletinStyle::kAnsi, clock));
 }
 
-TEST_F(WriteReportsTest, WithAndWithoutTheBackslashTheSameFiles) {
+TEST_F(WriteOutputsTest, WithAndWithoutTheBackslashTheSameFiles) {
   for (const char* out_dir : {"C:\\BBS", "C:\\BBS\\"}) {
     fake.terminal.out.clear();
     config.OutDir = out_dir;
@@ -225,7 +230,7 @@ TEST_F(WriteReportsTest, WithAndWithoutTheBackslashTheSameFiles) {
   }
 }
 
-TEST_F(WriteReportsTest, WithoutOutDirTheCurrentDirectory) {
+TEST_F(WriteOutputsTest, WithoutOutDirTheCurrentDirectory) {
   struct Case {
     const char* cwd;
     const char* lines;
@@ -243,7 +248,7 @@ TEST_F(WriteReportsTest, WithoutOutDirTheCurrentDirectory) {
     ConsoleStart(console, other.terminal, other.clock);
     console.Echo.Enabled = true;
     config.OutDir = Text255();
-    WriteReports(ExampleTable(), config, console, other.platform);
+    WriteOutputs(TableView(ExampleTable(), kOwn), job, {}, console, other.platform);
     EXPECT_EQ(other.terminal.out,
               std::string(" No Output Path Defined In Configuration File\n") + c.lines);
     const std::vector<std::string> names = other.fs.List(c.host_dir);
@@ -252,7 +257,7 @@ TEST_F(WriteReportsTest, WithoutOutDirTheCurrentDirectory) {
   }
 }
 
-TEST_F(WriteReportsTest, FailuresEndTheRunAndKeepThePreviousBulletins) {
+TEST_F(WriteOutputsTest, FailuresEndTheRunAndKeepThePreviousBulletins) {
   fake.fs.AddFile("/dos/bbs/Tolvane.Asc", "old plain");
   fake.fs.AddFile("/dos/bbs/Tolvane.Ans", "old ansi");
   fake.fs.InjectError(FsOp::kWrite, "*", ENOSPC, 100);
@@ -264,6 +269,7 @@ TEST_F(WriteReportsTest, FailuresEndTheRunAndKeepThePreviousBulletins) {
   EXPECT_EQ(Contents("/dos/bbs/Tolvane.Ans"), "old ansi");
 
   fake.terminal.err.clear();
+  SetLineKind(con, LineKind::kProgress);  // a fresh run's console
   config.OutDir = "C:\\NOWHERE";
   EXPECT_EQ(Write(), 3);
   EXPECT_EQ(fake.terminal.err,

@@ -18,15 +18,18 @@
 #include "support/browser/bounded_run.h"
 #include "support/browser/headless_browser.h"
 #include "support/browser/png_image.h"
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 #include "support/child_process.h"
 #include "support/doubles.h"
+#include "support/memory_host_fs.h"
+#include "support/queue_view.h"
 
 namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::QueueView;
+using testing::ShownTable;
+using testing::StringSink;
 
 // 18 Nov 2024 09:30:00 in UTC+1; 1731918600 is that instant.
 constexpr std::int64_t kNow = 1731918600;
@@ -97,41 +100,55 @@ Queue SampleQueue() {
 
 std::string PlainBulletin(const Queue& queue) {
   FixedClock clock(kGenerated);
-  return BuildReports(queue.Table, NodeAddress{2, 250, 1, 0}, clock).Plain;
+  return testing::BulletinText(testing::TableView(queue.Table, NodeAddress{2, 250, 1, 0}),
+                               BulletinStyle::kPlain, clock);
 }
 
-std::string Page(const Queue& queue) {
-  return QueueHtml(BuildQueueRows(queue.Table, BsoQueue{}), queue.Files, nullptr,
-                   NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
-}
-
-// The page with a BinkleyTerm-style outbound whose control files say `states`, one for
-// each of the queue's first rows, and nothing more.
-std::string PageWithStates(const Queue& queue, const std::vector<BsoState>& states) {
-  std::vector<QueueRow> rows = BuildQueueRows(queue.Table, BsoQueue{});
-  BsoQueue bso;
-  for (std::size_t i = 0; i < states.size() && i < rows.size(); ++i) {
-    rows[i].Bso = static_cast<std::int32_t>(i);
-    bso.Destinations.emplace_back().Details = static_cast<std::int32_t>(i);
-    bso.Details.emplace_back().State = states[i];
+// The page of the queue; with `states`, of a run with a BinkleyTerm-style outbound whose
+// control files say them, one for each of the queue's first rows.
+std::string Page(const Queue& queue, const std::vector<MailerState>& states = {},
+                 bool with_states = false) {
+  MemoryHostFs fs;
+  DetailStore store(fs);
+  tolvane::QueueView view =
+      testing::TableView(queue.Table, queue.Files, NodeAddress{2, 250, 1, 0}, store);
+  view.Generated = kGenerated;
+  view.MailerStates = with_states;
+  for (std::size_t i = 0; i < states.size() && i < view.Rows.size(); ++i) {
+    view.Rows[i].State = states[i];
   }
-  return QueueHtml(rows, queue.Files, &bso, NodeAddress{2, 250, 1, 0}, kGenerated, kReportTitle);
+  testing::StringSink sink;
+  EXPECT_EQ(WriteQueuePage(view, sink), 0);
+  return sink.Text;
 }
 
-BsoState Busy(std::int64_t since) {
-  BsoState state;
-  state.Busy = true;
+std::string PageWithStates(const Queue& queue, const std::vector<MailerState>& states) {
+  return Page(queue, states, true);
+}
+
+MailerState Busy(std::int64_t since) {
+  MailerState state;
   state.BusySince = LocalTime(since);
   return state;
 }
 
-BsoState Held(std::optional<std::int64_t> until, std::uint16_t failed_tries) {
-  BsoState state;
+MailerState Held(std::optional<std::int64_t> until, std::uint16_t failed_tries) {
+  MailerState state;
   state.Held = true;
   state.HoldUntil = until;
-  state.HasTries = true;
-  state.Tries.Valid = true;
-  state.Tries.Failed = failed_tries;
+  state.Tries = SessionTries{true, 0, failed_tries, ""};
+  return state;
+}
+
+MailerState Calling(std::int64_t since) {
+  MailerState state;
+  state.CallingSince = LocalTime(since);
+  return state;
+}
+
+MailerState Tries(std::uint16_t failed) {
+  MailerState state;
+  state.Tries = SessionTries{true, 0, failed, ""};
   return state;
 }
 
@@ -184,8 +201,8 @@ TEST(QueueHtmlTest, WaitingIsSaidInWholeUnits) {
 
 TEST(QueueHtmlTest, TheTableShowsTheBulletinsRowsAndTotals) {
   const Queue queue = SampleQueue();
-  const QueueView page = testing::ReadPage(Page(queue));
-  const QueueView bulletin = testing::ReadBulletin(PlainBulletin(queue));
+  const ShownTable page = testing::ReadPage(Page(queue));
+  const ShownTable bulletin = testing::ReadBulletin(PlainBulletin(queue));
   ASSERT_EQ(bulletin.Rows.size(), 3U);
   EXPECT_EQ(testing::BulletinPart(page), bulletin);
   EXPECT_EQ(page.SystemLine, "System Report At 2:250/1.0 On Mon 18-Nov-2024 09:30");
@@ -209,7 +226,7 @@ TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
   QueuedFile undated = File("N-00206Y.001", {2, 250, 1, 0}, 5, kNow);
   undated.Modified = HostTime{kYearBeforeDates, 1, 1, 0, 0, 0, -(std::int64_t{1} << 62), 0};
   queue.AddRow(Row({2, 250, 1, 0}, 5), {undated, File("N-00206Y.002", {2, 250, 1, 0}, 5, kNow)});
-  const QueueView page = testing::ReadPage(Page(queue));
+  const ShownTable page = testing::ReadPage(Page(queue));
   ASSERT_EQ(page.Rows.size(), 1U);
   EXPECT_EQ(page.Rows.at(0).at(6), "2");
   EXPECT_EQ(page.Rows.at(0).at(7), "N-00206Y.001");
@@ -239,19 +256,24 @@ class QueueHtmlStateTest : public ::testing::Test {
 
 TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
   struct Case {
-    DestinationState state;
+    MailerState state;
     std::string text;
   };
+  MailerState all = Held(kNow + 60, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  MailerState invalid_tries;
+  invalid_tries.Tries = SessionTries{false, 0, 7, ""};
   for (const Case& c : {
            Case{{}, ""},
-           Case{{LocalTime(kNow - 120), {}, false, {}, {}}, "busy since 18-Nov-2024 09:28"},
-           Case{{{}, LocalTime(kNow - 60), false, {}, {}}, "being called since 18-Nov-2024 09:29"},
-           Case{{{}, {}, true, {}, {}}, "on hold"},
-           Case{{{}, {}, true, kNow + 86400, {}}, "on hold until 19-Nov-2024 09:30"},
-           Case{{{}, {}, true, kNow - 3600, {}}, "hold ended 18-Nov-2024 08:30"},
-           Case{{{}, {}, false, {}, 0}, ""},
-           Case{{{}, {}, false, {}, 1}, "1 failed try"},
-           Case{{LocalTime(kNow - 120), {}, true, kNow + 60, 3},
+           Case{Busy(kNow - 120), "busy since 18-Nov-2024 09:28"},
+           Case{Calling(kNow - 60), "being called since 18-Nov-2024 09:29"},
+           Case{Held(std::nullopt, 0), "on hold"},
+           Case{Held(kNow + 86400, 0), "on hold until 19-Nov-2024 09:30"},
+           Case{Held(kNow - 3600, 0), "hold ended 18-Nov-2024 08:30"},
+           Case{Tries(0), ""},
+           Case{Tries(1), "1 failed try"},
+           Case{invalid_tries, ""},
+           Case{all,
                 "busy since 18-Nov-2024 09:28, on hold until 18-Nov-2024 09:31, 3 failed tries"},
        }) {
     EXPECT_EQ(StateText(c.state, kGenerated), c.text);
@@ -260,9 +282,9 @@ TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
 
 TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
   const Queue queue = SampleQueue();
-  const std::vector<BsoState> states = {Busy(kNow - 120), {}, Held(kNow + 86400, 2)};
+  const std::vector<MailerState> states = {Busy(kNow - 120), {}, Held(kNow + 86400, 2)};
   const std::string html = PageWithStates(queue, states);
-  const QueueView page = testing::ReadPage(html);
+  const ShownTable page = testing::ReadPage(html);
   EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
   ASSERT_EQ(page.Headings.size(), 11U);
   EXPECT_EQ(page.Headings.back(), "State");
@@ -278,7 +300,7 @@ TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
 
 TEST(QueueHtmlTest, AnEmptyQueueSaysSo) {
   const Queue queue;
-  const QueueView page = testing::ReadPage(Page(queue));
+  const ShownTable page = testing::ReadPage(Page(queue));
   EXPECT_EQ(testing::BulletinPart(page), testing::ReadBulletin(PlainBulletin(queue)));
   EXPECT_EQ(page.Empty, "No Outbound Queue Entries Found");
   EXPECT_TRUE(page.Rows.empty());
@@ -288,7 +310,7 @@ TEST(QueueHtmlTest, AnEmptyQueueSaysSo) {
 
 TEST(QueueHtmlTest, NamesFromTheDiskShowAsTextInUtf8) {
   const std::string html = Page(HostileQueue());
-  const QueueView page = testing::ReadPage(html);
+  const ShownTable page = testing::ReadPage(html);
   ASSERT_EQ(page.Rows.size(), 3U);
   EXPECT_EQ(page.Rows.at(0).at(7), "<script>.&\"'");
   EXPECT_EQ(page.Rows.at(1).at(7), "&lt;b&gt;.A");
@@ -444,7 +466,7 @@ TEST_F(QueueHtmlBrowserTest, TheBrowserShowsTheBulletinsTableAndNamesAsText) {
     const std::string html = Page(queue);
     const std::optional<std::string> dom = testing::DumpDom(WritePage(dir_, "queue.html", html));
     ASSERT_TRUE(dom.has_value());
-    const QueueView shown = testing::ReadPage(*dom);
+    const ShownTable shown = testing::ReadPage(*dom);
     EXPECT_EQ(testing::BulletinPart(shown), testing::ReadBulletin(PlainBulletin(queue)));
     EXPECT_EQ(shown, testing::ReadPage(html));  // the extra columns and hostile names too
     for (const std::string& element : testing::ElementNames(*dom)) {

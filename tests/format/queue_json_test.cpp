@@ -5,6 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "format/date_text.h"
+#include "format/json_writer.h"
+#include "support/memory_host_fs.h"
+#include "support/queue_view.h"
+
 namespace tolvane {
 namespace {
 
@@ -19,8 +24,34 @@ TEST(QueueJsonTest, LocalTimesCarryTheirOffset) {
        {Case{0, "2026-12-16T21:05:07+00:00"}, Case{3600, "2026-12-16T21:05:07+01:00"},
         Case{-16200, "2026-12-16T21:05:07-04:30"}, Case{20700, "2026-12-16T21:05:07+05:45"},
         Case{1172, "2026-12-16T21:05:07+00:19:32"}}) {  // a local mean time
-    EXPECT_EQ(IsoLocalTime(2026, 12, 16, 21, 5, 7, c.offset), c.text);
+    EXPECT_EQ(IsoTimeText(HostTime{2026, 12, 16, 21, 5, 7, 0, c.offset}), c.text);
   }
+}
+
+// Strings are escaped as nlohmann's writer did, for readers that compare the bytes: the
+// control characters as \u00xx in lower case, nothing else above them escaped.
+TEST(QueueJsonTest, StringsAreEscapedAsBefore) {
+  struct Case {
+    std::string text;
+    const char* json;
+  };
+  const std::vector<Case> cases = {
+      {"plain", R"("plain")"},
+      {"quote \" and \\", R"("quote \" and \\")"},
+      {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+      {std::string("\x00\x1b\x1f", 3), R"("\u0000\u001b\u001f")"},
+      {"\x7f/é", "\"\x7f/é\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonStringText(c.text), c.json);
+    EXPECT_EQ(JsonStringText(c.text), json(c.text).dump()) << c.json;
+  }
+}
+
+std::string JsonText(const QueueView& view) {
+  testing::StringSink sink;
+  EXPECT_EQ(WriteQueueJson(view, sink), 0);
+  return sink.Text;
 }
 
 QueuedFile File(const char* name, NodeAddress address, bool xmail, std::int64_t size,
@@ -54,7 +85,13 @@ TEST(QueueJsonTest, RowsCarryTheTrueSizesTimesAndFilesBehindThem) {
   files.Count = 4;
   LocalDateTime now{2026, 12, 2, 3, 1, 0, 0, 1796083200 + 86400, 3600};
 
-  const json doc = json::parse(QueueJson(queue, files, NodeAddress{2, 250, 1, 0}, now));
+  MemoryHostFs fs;
+  DetailStore store(fs);
+  QueueView view = testing::TableView(queue, files, NodeAddress{2, 250, 1, 0}, store);
+  view.Generated = now;
+  const std::string text = JsonText(view);
+  EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");  // as nlohmann writes it
+  const json doc = json::parse(text);
   EXPECT_EQ(doc["program"], "tolvane");
   EXPECT_EQ(doc["generated"], "2026-12-02T01:00:00+01:00");
   EXPECT_EQ(doc["system"], "2:250/1.0");
@@ -84,7 +121,7 @@ TEST(QueueJsonTest, RowsCarryTheTrueSizesTimesAndFilesBehindThem) {
 }
 
 TEST(QueueJsonTest, AnEmptyQueueIsAnEmptyList) {
-  const json doc = json::parse(QueueJson(QueueTable{}, QueueFiles{}, NodeAddress{1, 2, 3, 4}, {}));
+  const json doc = json::parse(JsonText(testing::TableView(QueueTable{}, NodeAddress{1, 2, 3, 4})));
   EXPECT_EQ(doc["destinations"], json::array());
   EXPECT_EQ(doc["totals"]["files"], 0);
   EXPECT_EQ(doc["system"], "1:2/3.4");

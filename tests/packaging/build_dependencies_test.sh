@@ -37,7 +37,8 @@ for tool in cc c++ gcc g++; do ln -s "$(command -v $tool)" "$work/no-make/$tool"
 
 # name | the package the message must name | environment | cmake's arguments (after --preset)
 cases=(
-  "json|nlohmann-json3-dev||release -DTOLVANE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON"
+  "rapidjson|rapidjson-dev||release -DTOLVANE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_RapidJSON=ON"
+  "json|nlohmann-json3-dev||release -DTOLVANE_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON"
   "term.h|libncurses-dev||release -DTOLVANE_TESTS=OFF -DCMAKE_IGNORE_PATH=/usr/include"
   "ncursesw|libncurses-dev||memcheck -DTOLVANE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/lib/$multiarch;/lib/$multiarch"
   "gtest|libgtest-dev||release -DTOLVANE_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"

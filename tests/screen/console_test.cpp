@@ -28,8 +28,8 @@ TEST_F(ConsoleTest, StartsAsAWholeScreenWindowWithTheAttributeUnderTheCursor) {
 
 TEST_F(ConsoleTest, TextWrapsAtTheWindowsRightEdgeAndScrollsOnlyTheWindow) {
   // A marker outside the window must survive the scrolling.
-  con.Screen.At(0, 0) = Cell{'#', 0x4E};
-  con.Screen.At(10, 3) = Cell{'$', 0x1F};
+  con.Grid.At(0, 0) = Cell{'#', 0x4E};
+  con.Grid.At(10, 3) = Cell{'$', 0x1F};
   SetTextWindow(con, 3, 2, 7, 3);  // 5 columns, 2 rows
   WriteText(con, "abcdefghijklm");
   // "abcde" scrolled away; "fghij" on row 1, "klm" on row 2.
@@ -37,8 +37,8 @@ TEST_F(ConsoleTest, TextWrapsAtTheWindowsRightEdgeAndScrollsOnlyTheWindow) {
   EXPECT_EQ(RowText(con, 2, 2, 7), "klm  ");
   EXPECT_EQ(CursorColumn(con), 4);
   EXPECT_EQ(CursorRow(con), 2);
-  EXPECT_EQ(con.Screen.At(0, 0), (Cell{'#', 0x4E}));
-  EXPECT_EQ(con.Screen.At(10, 3), (Cell{'$', 0x1F}));
+  EXPECT_EQ(con.Grid.At(0, 0), (Cell{'#', 0x4E}));
+  EXPECT_EQ(con.Grid.At(10, 3), (Cell{'$', 0x1F}));
   EXPECT_EQ(RowText(con, 1, 0, 2), "  ");
 }
 
@@ -49,7 +49,7 @@ TEST_F(ConsoleTest, LineEndOnTheBottomRowScrollsInTheTextAttribute) {
   WriteLine(con, "two");
   EXPECT_EQ(RowText(con, 0, 0, 10), "two       ");
   EXPECT_EQ(RowText(con, 1, 0, 10), "          ");
-  EXPECT_EQ(con.Screen.At(5, 1).Attr, kLightCyan);
+  EXPECT_EQ(con.Grid.At(5, 1).Attr, kLightCyan);
   EXPECT_EQ(CursorColumn(con), 1);
   EXPECT_EQ(CursorRow(con), 2);
 }
@@ -111,22 +111,34 @@ TEST_F(ConsoleTest, ClearTextWindowFillsOnlyTheWindow) {
   con.TextAttribute = 0x1E;
   ClearTextWindow(con);
   EXPECT_EQ(RowText(con, 0, 0, 6), "x   xx");
-  EXPECT_EQ(con.Screen.At(1, 0).Attr, 0x1E);
-  EXPECT_EQ(con.Screen.At(4, 0).Attr, 0x07);
+  EXPECT_EQ(con.Grid.At(1, 0).Attr, 0x1E);
+  EXPECT_EQ(con.Grid.At(4, 0).Attr, 0x07);
   EXPECT_EQ(con.Cursor, (ScreenPoint{1, 0}));
 }
 
-TEST_F(ConsoleTest, LineModeEchoesWholeLinesByColourAsUtf8) {
+// A line goes where its kind says, whatever its colour: progress to standard output, a
+// warning or a failure (light red on the screen) to standard error.
+TEST_F(ConsoleTest, LineModeEchoesWholeLinesByKindAsUtf8) {
   con.Echo.Enabled = true;
   SetTextWindow(con, 1, 1, 10, 3);  // narrower than the line: the echo never wraps
   SetTextColor(con, kLightCyan);
   WriteLine(con, " Reading a line longer than the window \xFE\x01\x1B");
   SetTextColor(con, kLightRed);
+  WriteLine(con, " Progress in red");
+  SetLineKind(con, LineKind::kWarning);
+  EXPECT_EQ(con.TextAttribute & 0x0F, kLightRed);
+  WriteLine(con, " A warning");
+  SetLineKind(con, LineKind::kProgress);
+  SetTextColor(con, kLightCyan);
+  WriteLine(con, " More progress");
+  SetLineKind(con, LineKind::kFailure);
   WriteText(con, " IO Error ");
   WriteNumber(con, 2);
   WriteLineEnd(con);
-  EXPECT_EQ(fake.terminal.out, " Reading a line longer than the window \u25A0\u263A\u2190\n");
-  EXPECT_EQ(fake.terminal.err, " IO Error 2\n");
+  EXPECT_EQ(fake.terminal.out,
+            " Reading a line longer than the window \u25A0\u263A\u2190\n Progress in red\n"
+            " More progress\n");
+  EXPECT_EQ(fake.terminal.err, " A warning\n IO Error 2\n");
 }
 
 TEST_F(ConsoleTest, DelayDoesNotWaitInLineMode) {

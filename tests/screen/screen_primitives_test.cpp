@@ -24,7 +24,7 @@ class ScreenPrimitivesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConsoleStart(con, fake.terminal, fake.clock);
-    for (Cell& cell : con.Screen.Cells) cell = Cell{'.', 0x07};
+    for (Cell& cell : con.Grid.Cells) cell = Cell{'.', 0x07};
   }
   FakePlatform fake;
   Console con;
@@ -47,10 +47,10 @@ TEST_F(ScreenPrimitivesTest, DrawFrameDrawsEachSetAroundTheWindowAndShrinksIt) {
     DrawFrame(con, "Ab", c.chars, 0x0C, 0x0A);
     for (int r = 0; r < 4; ++r) EXPECT_EQ(RowUtf8(con, r + 1, 2, 12), c.rows[r]) << r;
     EXPECT_EQ(RowText(con, 0, 0, 14), "..............");
-    EXPECT_EQ(con.Screen.At(6, 1).Attr, 0x0C);  // the title
-    EXPECT_EQ(con.Screen.At(5, 1).Attr, 0x0A);
-    EXPECT_EQ(con.Screen.At(2, 3).Attr, 0x0A);
-    EXPECT_EQ(con.Screen.At(3, 3).Attr, 0x07);  // interior untouched
+    EXPECT_EQ(con.Grid.At(6, 1).Attr, 0x0C);  // the title
+    EXPECT_EQ(con.Grid.At(5, 1).Attr, 0x0A);
+    EXPECT_EQ(con.Grid.At(2, 3).Attr, 0x0A);
+    EXPECT_EQ(con.Grid.At(3, 3).Attr, 0x07);  // interior untouched
     EXPECT_EQ(con.WindowTopLeft, (ScreenPoint{3, 2}));
     EXPECT_EQ(con.WindowBottomRight, (ScreenPoint{10, 3}));
     EXPECT_EQ(con.Cursor, (ScreenPoint{5, 2}));
@@ -104,13 +104,13 @@ TEST_F(ScreenPrimitivesTest, WritesIntoTheEmptyWindowOfATinyFrameStoreNothing) {
     SetTextWindow(con, corner[0], corner[1], corner[0], corner[1]);
     const ScreenPoint at = con.WindowTopLeft;
     DrawFrame(con, "x", SingleFrame, 0x0C, 0x0A);
-    ScreenGrid framed = con.Screen;
+    ScreenGrid framed = con.Grid;
     EXPECT_EQ(framed.At(at.Column, at.Row).Char, 0xD9);
     WriteText(con, "hello, world\r\n\n\n");
     ClearTextWindow(con);
     MoveCursor(con, 1, 1);
     PutChars(con, 1, 1, 200, '#', 0x4F);
-    EXPECT_EQ(con.Screen, framed);
+    EXPECT_EQ(con.Grid, framed);
     EXPECT_EQ(con.Cursor, at);
     EXPECT_EQ(WindowCellBytes(con), 0);
     GrowWindow(con);
@@ -129,18 +129,18 @@ TEST_F(ScreenPrimitivesTest, PutCharsAndPutTextWriteOnlyInsideTheWindow) {
   };
   for (const Case c : {Case{0, 1, 3, 0}, Case{1, 0, 3, 0}, Case{11, 1, 3, 0}, Case{1, 4, 3, 0},
                        Case{1, 1, 0, 0}, Case{1, 1, 3, 3}, Case{8, 2, 5, 3}, Case{10, 3, 255, 1}}) {
-    const ScreenGrid before = con.Screen;
+    const ScreenGrid before = con.Grid;
     PutChars(con, c.x, c.y, c.count, '#', 0x4F);
     ScreenGrid expected = before;
     for (int i = 0; i < c.written; ++i)
       expected.At(10 + c.x - 1 + i, 5 + c.y - 1) = Cell{'#', 0x4F};
-    EXPECT_EQ(con.Screen, expected) << int{c.x} << "," << int{c.y} << " " << int{c.count};
-    con.Screen = before;
+    EXPECT_EQ(con.Grid, expected) << int{c.x} << "," << int{c.y} << " " << int{c.count};
+    con.Grid = before;
   }
   PutText(con, 7, 3, "abcdef", 0x1E);
   EXPECT_EQ(RowText(con, 7, 9, 21), ".......abcd.");
   EXPECT_EQ(RowText(con, 8, 9, 21), "............");
-  EXPECT_EQ(con.Screen.At(16, 7), (Cell{'a', 0x1E}));
+  EXPECT_EQ(con.Grid.At(16, 7), (Cell{'a', 0x1E}));
   PutText(con, 1, 1, "", 0x1E);
   PutText(con, 0, 2, "zz", 0x1E);
   EXPECT_EQ(RowText(con, 5, 9, 21), "............");
@@ -158,10 +158,10 @@ TEST_F(ScreenPrimitivesTest, SavedCellsComeBackAfterAnyWrites) {
     EXPECT_EQ(WindowCellBytes(con), s.bytes);
   }
   for (int i = 0; i < 80 * 25; ++i) {
-    con.Screen.Cells[static_cast<std::size_t>(i)] =
+    con.Grid.Cells[static_cast<std::size_t>(i)] =
         Cell{static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13)};
   }
-  const ScreenGrid original = con.Screen;
+  const ScreenGrid original = con.Grid;
   SetTextWindow(con, 6, 17, 75, 24);
   std::vector<std::uint8_t> saved(WindowCellBytes(con));
   SaveWindowCells(con, saved);
@@ -169,11 +169,11 @@ TEST_F(ScreenPrimitivesTest, SavedCellsComeBackAfterAnyWrites) {
   ClearTextWindow(con);
   WriteText(con, "some text that fills and scrolls the window ...................\r\n\n");
   PutChars(con, 1, 8, 70, 0xDB, 0x4E);
-  ASSERT_NE(con.Screen, original);
+  ASSERT_NE(con.Grid, original);
   RestoreWindowCells(con, std::span<const std::uint8_t>(saved).first(saved.size() - 1));
-  EXPECT_NE(con.Screen, original);  // a short buffer is not used
+  EXPECT_NE(con.Grid, original);  // a short buffer is not used
   RestoreWindowCells(con, saved);
-  EXPECT_EQ(con.Screen, original);
+  EXPECT_EQ(con.Grid, original);
 }
 
 TEST_F(ScreenPrimitivesTest, ScreenStateComesBackExceptACursorOutsideTheWindow) {

@@ -81,7 +81,7 @@ TEST_F(StartupScreensTest, TheThreeWindowsMatchTheLayout) {
   for (const Look l :
        {Look{0, 0, 0x0A}, Look{11, 1, 0x0C}, Look{5, 3, 0x0E}, Look{12, 3, 0x0E}, Look{10, 6, 0x0F},
         Look{17, 13, 0x0D}, Look{5, 16, 0x0A}, Look{74, 23, 0x0A}}) {
-    EXPECT_EQ(con.Screen.At(l.column, l.row).Attr, l.attr) << l.column << "," << l.row;
+    EXPECT_EQ(con.Grid.At(l.column, l.row).Attr, l.attr) << l.column << "," << l.row;
   }
   EXPECT_EQ(con.WindowTopLeft, (ScreenPoint{6, 17}));
   EXPECT_EQ(con.WindowBottomRight, (ScreenPoint{73, 22}));
@@ -145,12 +145,12 @@ TEST_F(StartupScreensTest, ALongTitleFillsTheWholeTitleLine) {
 
 TEST_F(StartupScreensTest, ClosingTheWindowsAfterMessagesBringsBackTheScreenFoundAtStartUp) {
   for (int i = 0; i < 80 * 25; ++i) {
-    con.Screen.Cells[static_cast<std::size_t>(i)] =
+    con.Grid.Cells[static_cast<std::size_t>(i)] =
         Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(0x10 + i % 7)};
   }
   con.Cursor = {20, 15};
   ConsoleStart(con, fake.terminal, fake.clock);
-  const ScreenGrid screen = con.Screen;
+  const ScreenGrid screen = con.Grid;
   const ScreenState state = SaveScreenState(con);
   ShowAll();
   EXPECT_EQ(con.TextAttribute, 0x1B);  // light cyan over the background found at start-up
@@ -158,7 +158,7 @@ TEST_F(StartupScreensTest, ClosingTheWindowsAfterMessagesBringsBackTheScreenFoun
   SetTextColor(con, kLightRed);
   WriteLine(con, " IO Error 2 Detected - ABORTING !!!!!");
   for (int i = 0; i < 3; ++i) CloseWindow(con, stack);
-  EXPECT_EQ(con.Screen, screen);
+  EXPECT_EQ(con.Grid, screen);
   EXPECT_EQ(SaveScreenState(con), state);
   EXPECT_EQ(con.Cursor, (ScreenPoint{20, 15}));
 }

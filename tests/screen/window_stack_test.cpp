@@ -18,7 +18,7 @@ class WindowStackTest : public ::testing::Test {
   void SetUp() override {
     // A screen with something on it, and a cursor and colour of its own.
     for (int i = 0; i < 80 * 25; ++i) {
-      con.Screen.Cells[static_cast<std::size_t>(i)] =
+      con.Grid.Cells[static_cast<std::size_t>(i)] =
           Cell{static_cast<std::uint8_t>('a' + i % 26), static_cast<std::uint8_t>(0x17 + i % 3)};
     }
     con.Cursor = {30, 12};
@@ -36,7 +36,7 @@ TEST_F(WindowStackTest, FirstWindowSavesTheStartUpStateAndLeavesTheCursorOnItsCo
   const WindowRecord& top = *stack.WindowStackTop;
   EXPECT_EQ(top.Below, nullptr);
   EXPECT_EQ(top.Saved, before);
-  EXPECT_EQ(before, (ScreenState{{0, 0}, {79, 24}, 31, 13, con.Screen.At(30, 12).Attr}));
+  EXPECT_EQ(before, (ScreenState{{0, 0}, {79, 24}, 31, 13, con.Grid.At(30, 12).Attr}));
   EXPECT_EQ(top.Title, "Hi");
   EXPECT_EQ(top.Cells.size(), 20U * 6U * 2U);
   EXPECT_EQ(RowUtf8(con, 2, 10, 30), "┌────────Hi────────┐");
@@ -51,27 +51,27 @@ TEST_F(WindowStackTest, TheWindowBelowIsInactiveUntilTheOneAboveCloses) {
   OpenWindow(con, stack, 1, 1, 20, 5, "Low", 0x0C, 0x0A);
   const std::string new_look = RowUtf8(con, 0, 0, 20);
   EXPECT_EQ(new_look, "┌───────Low────────┐");
-  EXPECT_EQ(con.Screen.At(8, 0).Attr, 0x0C);
+  EXPECT_EQ(con.Grid.At(8, 0).Attr, 0x0C);
   OpenWindow(con, stack, 5, 3, 30, 10, "High", 0x0B, 0x0E);
   // Inactive: single lines, the title in the frame attribute.
   EXPECT_EQ(RowUtf8(con, 0, 0, 20), new_look);
-  EXPECT_EQ(con.Screen.At(8, 0).Attr, 0x0A);
+  EXPECT_EQ(con.Grid.At(8, 0).Attr, 0x0A);
   EXPECT_EQ(RowUtf8(con, 2, 4, 30), "┌──────────High──────────┐");
   CloseWindow(con, stack);
   // Active: double lines, the title in its own attribute again.
   EXPECT_EQ(RowUtf8(con, 0, 0, 20), "╔═══════Low════════╗");
   EXPECT_EQ(RowUtf8(con, 4, 0, 20), "╚══════════════════╝");
-  EXPECT_EQ(con.Screen.At(8, 0).Attr, 0x0C);
-  EXPECT_EQ(con.Screen.At(0, 0).Attr, 0x0A);
+  EXPECT_EQ(con.Grid.At(8, 0).Attr, 0x0C);
+  EXPECT_EQ(con.Grid.At(0, 0).Attr, 0x0A);
   EXPECT_EQ(con.WindowTopLeft, (ScreenPoint{1, 1}));
   EXPECT_EQ(con.WindowBottomRight, (ScreenPoint{18, 3}));
 }
 
 TEST_F(WindowStackTest, ClosingEveryWindowLeavesTheScreenAndStateAsBefore) {
-  const ScreenGrid screen = con.Screen;
+  const ScreenGrid screen = con.Grid;
   const ScreenState state = SaveScreenState(con);
   CloseWindow(con, stack);  // none open: nothing happens
-  EXPECT_EQ(con.Screen, screen);
+  EXPECT_EQ(con.Grid, screen);
   OpenWindow(con, stack, 1, 1, 80, 3, "", 0x0C, 0x0A);
   ClearTextWindow(con);
   WriteText(con, "title");
@@ -86,7 +86,7 @@ TEST_F(WindowStackTest, ClosingEveryWindowLeavesTheScreenAndStateAsBefore) {
   WriteLine(con, " IO Error 2 Detected - ABORTING !!!!!");
   for (int i = 0; i < 3; ++i) CloseWindow(con, stack);
   EXPECT_EQ(stack.WindowStackTop, nullptr);
-  EXPECT_EQ(con.Screen, screen);
+  EXPECT_EQ(con.Grid, screen);
   EXPECT_EQ(SaveScreenState(con), state);
   EXPECT_EQ(con.Cursor, (ScreenPoint{30, 12}));
 }
@@ -118,7 +118,7 @@ TEST_F(WindowStackTest, TextAfterOpeningStaysInsideTheFrame) {
 
 TEST_F(WindowStackTest, ARefusedRectangleFramesTheCurrentWindowInstead) {
   OpenWindow(con, stack, 6, 4, 75, 15, "Logo", 0x0B, 0x0E);
-  const ScreenGrid screen = con.Screen;
+  const ScreenGrid screen = con.Grid;
   const ScreenState state = SaveScreenState(con);
   OpenWindow(con, stack, 10, 30, 20, 40, "Off", 0x0A, 0x0A);
   EXPECT_EQ(RowUtf8(con, 4, 6, 9), "┌──");
@@ -128,16 +128,16 @@ TEST_F(WindowStackTest, ARefusedRectangleFramesTheCurrentWindowInstead) {
   // The logo frame is redrawn active; apart from its edge every cell is as before.
   EXPECT_EQ(RowUtf8(con, 3, 5, 8), "╔══");
   for (int col = 5; col < 75; ++col) {
-    for (const int row : {3, 14}) con.Screen.At(col, row) = screen.At(col, row);
+    for (const int row : {3, 14}) con.Grid.At(col, row) = screen.At(col, row);
   }
   for (int row = 4; row < 14; ++row) {
-    for (const int col : {5, 74}) con.Screen.At(col, row) = screen.At(col, row);
+    for (const int col : {5, 74}) con.Grid.At(col, row) = screen.At(col, row);
   }
-  EXPECT_EQ(con.Screen, screen);
+  EXPECT_EQ(con.Grid, screen);
 }
 
 TEST_F(WindowStackTest, TinyRectanglesOpenAndCloseWithoutTouchingOtherCells) {
-  const ScreenGrid screen = con.Screen;
+  const ScreenGrid screen = con.Grid;
   const ScreenState state = SaveScreenState(con);
   OpenWindow(con, stack, 1, 1, 1, 1, "t", 0x0C, 0x0A);
   // Refused: it frames the empty window inside the first one, which wraps past the screen.
@@ -145,7 +145,7 @@ TEST_F(WindowStackTest, TinyRectanglesOpenAndCloseWithoutTouchingOtherCells) {
   OpenWindow(con, stack, 79, 24, 80, 25, "u", 0x0C, 0x0A);
   WriteText(con, "text\r\n");
   for (int i = 0; i < 3; ++i) CloseWindow(con, stack);
-  EXPECT_EQ(con.Screen, screen);
+  EXPECT_EQ(con.Grid, screen);
   EXPECT_EQ(SaveScreenState(con), state);
 }
 

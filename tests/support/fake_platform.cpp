@@ -7,7 +7,7 @@ namespace tolvane::testing {
 std::string RowText(const Console& console, int row, int from, int to) {
   std::string text;
   for (int col = from; col < to; ++col)
-    text.push_back(static_cast<char>(console.Screen.At(col, row).Char));
+    text.push_back(static_cast<char>(console.Grid.At(col, row).Char));
   return text;
 }
 

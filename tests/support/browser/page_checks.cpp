@@ -11,7 +11,7 @@
 
 namespace tolvane::testing {
 
-QueueView WithoutTheTime(QueueView view) {
+ShownTable WithoutTheTime(ShownTable view) {
   const std::size_t on = view.SystemLine.rfind(" On ");
   if (on != std::string::npos) view.SystemLine.resize(on);
   return view;

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 
 namespace tolvane::testing {
 
 // The page's view of what the bulletin shows, the report's time left out: the page and
 // the bulletins each read the clock, and a minute may turn between them.
-QueueView WithoutTheTime(QueueView view);
+ShownTable WithoutTheTime(ShownTable view);
 
 // The page's table cut to the bulletin's columns equals the bulletin's.
 void ExpectTheBulletinsTable(const std::string& html, const std::string& plain);

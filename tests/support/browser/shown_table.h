@@ -9,24 +9,24 @@
 
 namespace tolvane::testing {
 
-struct QueueView {
+struct ShownTable {
   std::string Title;
   std::string SystemLine;
   std::vector<std::string> Headings;
   std::vector<std::vector<std::string>> Rows;  // one a destination, a text a cell
   std::vector<std::string> Totals;             // "Total Entries : 14", then the numbers
   std::string Empty;                           // what an empty queue shows instead of rows
-  friend bool operator==(const QueueView&, const QueueView&) = default;
+  friend bool operator==(const ShownTable&, const ShownTable&) = default;
 };
 // For the test framework's messages: every text, one a line.
-void PrintTo(const QueueView& view, std::ostream* out);
+void PrintTo(const ShownTable& view, std::ostream* out);
 
 // Tolvane.Asc as written (code page 437, CR LF).
-QueueView ReadBulletin(const std::string& plain);
+ShownTable ReadBulletin(const std::string& plain);
 // The page, as written or as the browser serialised its document.
-QueueView ReadPage(const std::string& html);
+ShownTable ReadPage(const std::string& html);
 // A page's view cut to the bulletin's six columns and five totals.
-QueueView BulletinPart(QueueView page);
+ShownTable BulletinPart(ShownTable page);
 
 // The page's elements and attributes, each name once, sorted.
 std::vector<std::string> ElementNames(const std::string& html);

@@ -1,4 +1,4 @@
-#include "support/browser/queue_view.h"
+#include "support/browser/shown_table.h"
 
 #include <gumbo.h>
 
@@ -147,7 +147,7 @@ std::vector<std::string> FirstRowTexts(const GumboNode* section) {
 
 }  // namespace
 
-void PrintTo(const QueueView& view, std::ostream* out) {
+void PrintTo(const ShownTable& view, std::ostream* out) {
   const auto line = [out](const std::string& what, const std::vector<std::string>& texts) {
     *out << "\n  " << what << ":";
     for (const std::string& text : texts) *out << " [" << text << "]";
@@ -160,9 +160,9 @@ void PrintTo(const QueueView& view, std::ostream* out) {
   line("empty", {view.Empty});
 }
 
-QueueView ReadBulletin(const std::string& plain) {
+ShownTable ReadBulletin(const std::string& plain) {
   const std::vector<std::string> lines = SplitReportLines(plain);
-  QueueView view;
+  ShownTable view;
   if (lines.size() < 7) return view;
   view.Title = Collapsed(lines.at(1));
   view.SystemLine = Collapsed(lines.at(3));
@@ -181,10 +181,10 @@ QueueView ReadBulletin(const std::string& plain) {
   return view;
 }
 
-QueueView ReadPage(const std::string& html) {
+ShownTable ReadPage(const std::string& html) {
   const Gumbo parsed = Parse(html);
   const GumboNode* root = parsed->root;
-  QueueView view;
+  ShownTable view;
   for (const GumboNode* h1 : Find(root, "h1")) view.Title = Text(h1);
   for (const GumboNode* p : Find(root, "p")) {
     if (ClassOf(p) == "system") view.SystemLine = Text(p);
@@ -204,7 +204,7 @@ QueueView ReadPage(const std::string& html) {
   return view;
 }
 
-QueueView BulletinPart(QueueView page) {
+ShownTable BulletinPart(ShownTable page) {
   constexpr std::size_t kColumns = 6;
   constexpr std::size_t kTotals = 5;
   if (page.Headings.size() > kColumns) page.Headings.resize(kColumns);

@@ -1,0 +1,182 @@
+#include "job/job.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bso/reader.h"
+#include "config/read_configuration.h"
+#include "dbridge/destinations.h"
+#include "dbridge/scan.h"
+#include "dbridge/sort_merge.h"
+#include "dos/error.h"
+#include "dos/path.h"
+#include "failures/failures.h"
+#include "format/bulletin.h"
+#include "format/queue_html.h"
+#include "format/queue_json.h"
+#include "place/place_outputs.h"
+#include "queue/merge.h"
+#include "screen/cp437.h"
+
+namespace tolvane {
+namespace {
+
+// What the readers meet, shown on the console as the run goes and kept for the outputs
+// that list it.
+class ConsoleStatus final : public ReadStatus {
+ public:
+  ConsoleStatus(Console& console, std::vector<ReadWarning>& warnings)
+      : console_(console), warnings_(warnings) {}
+
+  void Warn(ReadWarning warning) override {
+    if (warning.Shown) {
+      SetLineKind(console_, LineKind::kWarning);
+      WriteText(console_, " Cannot Read " + HostTextToCp437(warning.Path) + " : ");
+      WriteLine(console_, warning.Problem);
+      SetLineKind(console_, LineKind::kProgress);
+      SetTextColor(console_, kLightCyan);
+    }
+    warnings_.push_back(std::move(warning));
+  }
+  void CheckStop() override { CheckBreak(console_); }
+
+ private:
+  Console& console_;
+  std::vector<ReadWarning>& warnings_;
+};
+
+void ScanDirectory(JobState& job, const Text255& directory, ReadStatus& status, Console& console,
+                   const Host& host) {
+  const ScanEnd end = ScanOutboundDirectory(
+      directory, {job.Table, job.Decoding, job.Config.OwnAddress, job.Files}, status, host);
+  if (end.TableFull) ReportTableFull(console);
+  if (end.Result != dos_error::kNoMoreFiles) {
+    ReportListingFailure(console, end.Result, end.Directory);
+  }
+  if (!end.Recorded) WriteLine(console, " No Outbounds In Directory " + end.Directory);
+}
+
+// Both directories into the table, then the count line, the sort and the merge.
+void ReadDbridgeOutbound(JobState& job, ReadStatus& status, Console& console, const Host& host) {
+  job.Decoding.ScanningXmail = true;
+  job.Decoding.ScanningNetmail = false;
+  WriteLine(console, " Scanning Xmail Outbound Directory");
+  ScanDirectory(job, job.Config.XmailDir, status, console, host);
+  job.Decoding.ScanningXmail = false;
+  job.Decoding.ScanningNetmail = true;
+  WriteLine(console, " Scanning Netmail Packets Outbound Directory");
+  ScanDirectory(job, job.Config.NetmailDir, status, console, host);
+  QueueTable& table = job.Table;
+  table.EntryCount = table.ScanCount;
+  WriteLine(console, " " + std::to_string(table.ScanCount) + " Packet/Xmail Queue Entrie(s) Found");
+  if (table.EntryCount != 0) {
+    WriteLine(console, " Sorting Queue Entries");
+    SortQueueTable(table);
+    WriteLine(console, " Compressing Queue Array");
+    MergeQueueTable(table);
+  }
+}
+
+void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) {
+  for (const BsoBase& base : config.Bso) {
+    const std::string shown = HostTextToCp437(WithTrailingSeparator(base.Directory.View()));
+    WriteLine(console, " Scanning BinkleyTerm-style Outbound " + shown);
+    std::string path;
+    std::uint16_t error = FindBsoBase(base.Directory, read.Services, &path);
+    BsoBaseRead base_read;
+    if (error == 0) {
+      base_read = ReadBsoBase(read, path, base.Zone);
+      error = base_read.ListingError;
+    }
+    if (error != 0) ReportListingFailure(console, error, shown);
+    WriteLine(console, " " + std::to_string(base_read.Items) + " BSO Queue Entrie(s) Found");
+  }
+}
+
+// The bulletins alone want no items and no mailer state.
+bool WantsDetails(std::span<const OutputRequest> outputs) {
+  return !outputs.empty();
+}
+
+// The bulletins, then each output the command line names.
+std::vector<NamedOutput> Outputs(const QueueView& view, std::span<const OutputRequest> requested,
+                                 const std::string& directory, const Host& host) {
+  std::vector<NamedOutput> outputs;
+  for (const BulletinStyle style : {BulletinStyle::kPlain, BulletinStyle::kAnsi}) {
+    const std::string path =
+        directory + (style == BulletinStyle::kPlain ? "Tolvane.Asc" : "Tolvane.Ans");
+    outputs.push_back({HostTextToCp437(path), {path, [&view, style, &host](ByteSink& sink) {
+                                                 WriteBulletin(view, style, host.Time, sink);
+                                                 return 0;
+                                               }}});
+  }
+  for (const OutputRequest& request : requested) {
+    NamedOutput output{request.Option + " " + HostTextToCp437(request.Path),
+                       {request.Path, nullptr, true, request.Path == "-", true},
+                       true};
+    if (request.Kind == OutputRequest::Format::kJson) {
+      output.File.Contents = [&view](ByteSink& sink) { return WriteQueueJson(view, sink); };
+    } else {
+      output.File.Contents = [&view](ByteSink& sink) { return WriteQueuePage(view, sink); };
+    }
+    outputs.push_back(std::move(output));
+  }
+  return outputs;
+}
+
+}  // namespace
+
+void ReadJobConfiguration(JobState& job, Console& console, const Host& host) {
+  ClearQueueTable(job.Table);
+  ClearConfiguration(job.Config);
+  ReadConfiguration(job.Config, console, host);
+}
+
+QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Console& console,
+                    const Host& host) {
+  QueueView view;
+  ConsoleStatus status(console, view.Warnings);
+  if (WantsDetails(outputs)) job.Details.emplace(host.Fs);
+  DetailStore* details = job.Details ? &*job.Details : nullptr;
+  std::vector<Destination> destinations;
+  if (!BsoOnly(job.Config)) {
+    ReadDbridgeOutbound(job, status, console, host);
+    destinations = DbridgeDestinations(job.Table, job.Files, details);
+  }
+  if (!job.Config.Bso.empty()) {
+    BsoRead read{destinations, details, details != nullptr, status, host, {}};
+    ReadBsoBases(read, job.Config, console);
+  }
+  MergeDestinations(destinations);
+  view.OwnAddress = job.Config.OwnAddress;
+  view.Title = BulletinTitle(job.Config);
+  view.MailerStates = !job.Config.Bso.empty();
+  view.Totals = SumRows(destinations);
+  view.Rows = std::move(destinations);
+  view.Details = details;
+  // The outputs of one run tell the same time.
+  if (!outputs.empty()) view.Generated = host.Time.Now();
+  return view;
+}
+
+void WriteOutputs(const QueueView& view, const JobState& job,
+                  std::span<const OutputRequest> outputs, Console& console, const Host& host) {
+  std::string directory = job.Config.OutDir.Str();
+  if (directory.empty()) {
+    directory = CurrentDirectoryText(host.Env, host.Fs);
+    WriteLine(console, " No Output Path Defined In Configuration File");
+    WriteLine(console, " Using : " + HostTextToCp437(directory));
+  }
+  directory = WithTrailingSeparator(directory);
+  WriteLine(console, " Creating " + HostTextToCp437(directory) + "Tolvane.A?? Files");
+  if (job.Details && job.Details->Error() != 0) {
+    // The items could not be kept for the outputs that list them.
+    ReportIoFailure(console, dos_error::kDiskWriteError);
+  }
+  const std::vector<NamedOutput> named = Outputs(view, outputs, directory, host);
+  const std::string configuration = ConfigurationPath(host.Env).Str();
+  PlaceOutputs(named, std::span<const std::string>(&configuration, 1), console, host);
+}
+
+}  // namespace tolvane
