@@ -32,6 +32,7 @@
 // and only in a run that ends with 0 or fails to write into a device after the renames
 // (101); on standard output it appears only then, complete on 0.
 // With TOLVANE_FUZZ_TRACE set, each run's console lines and exit code go to standard error.
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +49,11 @@
 
 #include "app/run.h"
 #include "dos/path.h"
-#include "format/queue_json.h"
 #include "format/bulletin.h"
+#include "format/queue_json.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"
+#include "support/queue_view.h"
 
 namespace {
 
@@ -263,7 +265,7 @@ void CheckQueue(const tolvane::QueueTable& queue) {
 // The host path of a bulletin, as the run would have replaced it.
 std::string BulletinPath(const tolvane::RunState& run, const tolvane::Platform& platform,
                          std::string_view name) {
-  std::string dir = run.Config.OutDir.Str();
+  std::string dir = run.Job.Config.OutDir.Str();
   if (dir.empty()) dir = tolvane::CurrentDirectoryText(platform.Env, platform.Fs);
   const tolvane::ResolvedPath path = tolvane::ResolveDosPath(
       tolvane::WithTrailingSeparator(dir) + std::string(name), platform.Env, platform.Fs);
@@ -272,20 +274,24 @@ std::string BulletinPath(const tolvane::RunState& run, const tolvane::Platform& 
 }
 
 // With BSO destinations the rows stand in ascending order of their values read unsigned.
-void CheckRows(const std::vector<tolvane::QueueRow>& rows) {
-  const auto key = [](const tolvane::QueueRow& row) {
-    const tolvane::NodeAddress& a = row.Address;
-    return std::make_tuple(static_cast<std::uint16_t>(a.Zone), static_cast<std::uint16_t>(a.Net),
-                           static_cast<std::uint16_t>(a.Node), static_cast<std::uint16_t>(a.Point));
-  };
-  for (std::size_t i = 1; i < rows.size(); ++i) Require(key(rows[i - 1]) < key(rows[i]));
+void CheckRows(const std::vector<tolvane::Destination>& rows) {
+  for (std::size_t i = 1; i < rows.size(); ++i) Require(rows[i - 1].Address < rows[i].Address);
 }
 
+// The bulletins as the run's view gives them.
+struct Bulletins {
+  std::string Plain;
+  std::string Ansi;
+};
+
 void CheckSuccess(const tolvane::RunState& run, const tolvane::Platform& platform, MemoryHostFs& fs,
-                  const std::vector<tolvane::QueueRow>& queue_rows,
-                  const tolvane::ReportTexts& expected, const std::string& json) {
-  CheckQueue(run.Queue);
-  if (!run.Bso.Destinations.empty()) CheckRows(queue_rows);
+                  const Bulletins& expected, const std::string& json) {
+  CheckQueue(run.Job.Table);
+  const std::vector<tolvane::Destination>& queue_rows = run.View.Rows;
+  const bool unsigned_rows = std::any_of(
+      queue_rows.begin(), queue_rows.end(),
+      [](const tolvane::Destination& d) { return d.Shown == tolvane::AddressShown::kUnsigned; });
+  if (unsigned_rows) CheckRows(queue_rows);
   // A bulletin may be a link, followed to the file that was replaced or written into.
   // What is no regular file (a device, a fifo) may be shared by both, written in turn.
   for (const auto& [name, text] :
@@ -333,8 +339,7 @@ bool Prefix(const std::string& data, const std::string& text) {
 // new text, and what is written into instead (a device, a fifo), to a part of one. A
 // file with a temporary file's name, which a killed run would have left, may go.
 void CheckFiles(const std::map<std::string, Node>& before, const std::map<std::string, Node>& after,
-                const tolvane::ReportTexts& expected, const std::string& json,
-                const std::string& json_name) {
+                const Bulletins& expected, const std::string& json, const std::string& json_name) {
   std::set<std::string> paths;
   for (const auto& [path, node] : before) paths.insert(path);
   for (const auto& [path, node] : after) paths.insert(path);
@@ -408,14 +413,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::set<int> kDocumented = {0, 1, 2, 3, 4, 5, 6, 15, 64, 100, 101, 152, 162, 203};
   Require(kDocumented.contains(exit_code));
   Require(PrintableUtf8(terminal.out) && PrintableUtf8(terminal.err));
-  const std::vector<tolvane::QueueRow> rows = tolvane::BuildQueueRows(run->Queue, run->Bso);
-  const tolvane::ReportTexts expected =
-      tolvane::BuildReports(rows, run->Config.OwnAddress, clock, tolvane::ReportTitle(run->Config));
-  const tolvane::BsoQueue* bso = run->Config.Bso.empty() ? nullptr : &run->Bso;
-  const std::string json =
-      json_name.empty()
-          ? std::string()
-          : tolvane::QueueJson(rows, run->Files, bso, run->Config.OwnAddress, clock.Now());
+  const tolvane::QueueView& view = run->View;
+  const Bulletins expected = {
+      tolvane::testing::BulletinText(view, tolvane::BulletinStyle::kPlain, clock),
+      tolvane::testing::BulletinText(view, tolvane::BulletinStyle::kAnsi, clock)};
+  tolvane::testing::StringSink json_sink;
+  if (!json_name.empty()) (void)tolvane::WriteQueueJson(view, json_sink);
+  const std::string& json = json_sink.Text;
   // The JSON goes in place with the bulletins: a run that fails after that failed to write
   // into a device or fifo (101).
   CheckFiles(before, after, expected, exit_code == 0 || exit_code == 101 ? json : std::string(),
@@ -427,11 +431,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               ? out == json
               : out.empty() || (json_name == "-" && json.starts_with(out)));
   if (exit_code != 0) return 0;
-  CheckSuccess(*run, platform, fs, rows, expected, json);
+  CheckSuccess(*run, platform, fs, expected, json);
   if (json_name.empty() || json_name == "-") return 0;
   const Node* written = fs.FindThroughLinks("/www/" + json_name);
   Require(written != nullptr && written->Data == json);
   const auto document = nlohmann::json::parse(json);
-  if (bso == nullptr) Require(document["totals"]["files"] == run->Queue.ScanCount);
+  if (!view.MailerStates) Require(document["totals"]["files"] == run->Job.Table.ScanCount);
   return 0;
 }

@@ -26,6 +26,9 @@ class MessagesOnStandardError final : public tolvane::Terminal {
   void WriteErr(std::string_view bytes) override { terminal_.WriteErr(bytes); }
   bool TakeBreak() override { return terminal_.TakeBreak(); }
   void DiscardInput() override { terminal_.DiscardInput(); }
+  // Standard output holds an output: no terminal to set.
+  std::optional<struct termios> Settings() override { return std::nullopt; }
+  void SetSettings(const struct termios& /*settings*/) override {}
 
  private:
   tolvane::Terminal& terminal_;

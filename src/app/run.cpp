@@ -18,8 +18,8 @@ void RunSequence(RunState& run, const Platform& platform) {
   run.Console.Echo.Enabled = LineMode(run.Console);
   ReadJobConfiguration(run.Job, run.Console, platform);
   ShowConfiguredTitle(run);
-  const QueueView view = ReadQueue(run.Job, run.Options.Outputs, run.Console, platform);
-  WriteOutputs(view, run.Job, run.Options.Outputs, run.Console, platform);
+  run.View = ReadQueue(run.Job, run.Options.Outputs, run.Console, platform);
+  WriteOutputs(run.View, run.Job, run.Options.Outputs, run.Console, platform);
   CloseStartupScreens(run);
 }
 

@@ -26,6 +26,7 @@ struct RunState {
   RunOptions Options;
   tolvane::Console Console;
   JobState Job;
+  QueueView View;  // the queue as the outputs show it, once it is read
   ScreenMode Mode;
   DesqviewInfo Desqview;
   WindowStack Windows;

@@ -49,7 +49,7 @@ FlowPathStart WhereFlowPathStarts(std::string_view path) {
   return FlowPathStart::kFlowFolder;
 }
 
-LineStream::LineStream(HostReader& reader, std::size_t max_line, std::int64_t size)
+LineStream::LineStream(HostReader& reader, std::size_t max_line, std::optional<std::int64_t> size)
     : reader_(reader),
       max_line_(max_line),
       size_(size),
@@ -59,7 +59,7 @@ int LineStream::Refill() {
   next_ = 0;
   filled_ = 0;
   // A file of known size is at its end once that much is read: no read to find out.
-  if (size_ >= 0 && taken_ >= size_) {
+  if (size_ && taken_ >= *size_) {
     end_of_file_ = true;
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,9 +39,10 @@ class LineStream {
  public:
   static constexpr std::size_t kBlockBytes = 65536;
 
-  // `size`: the file's size when it was opened, after which no read is tried; -1: read
+  // `size`: the file's size when it was opened, after which no read is tried; none: read
   // until a read gives nothing.
-  LineStream(HostReader& reader, std::size_t max_line, std::int64_t size = -1);
+  LineStream(HostReader& reader, std::size_t max_line,
+             std::optional<std::int64_t> size = std::nullopt);
   // 0 with the next line (without its LF, a CR before it kept) or `*at_end`; else the
   // errno value of the failed read. The last line needs no line end; a file that ends
   // with a line end has no empty line after it.
@@ -51,7 +53,7 @@ class LineStream {
 
   HostReader& reader_;
   std::size_t max_line_;
-  std::int64_t size_;
+  std::optional<std::int64_t> size_;
   std::int64_t taken_ = 0;         // bytes read so far
   std::unique_ptr<char[]> block_;  // not zeroed: every byte used is read first
   std::size_t next_ = 0;

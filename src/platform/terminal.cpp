@@ -52,4 +52,14 @@ void PosixTerminal::DiscardInput() {
   if (::isatty(STDIN_FILENO) == 1) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+std::optional<struct termios> PosixTerminal::Settings() {
+  struct termios settings {};
+  if (::tcgetattr(STDOUT_FILENO, &settings) != 0) return std::nullopt;
+  return settings;
+}
+
+void PosixTerminal::SetSettings(const struct termios& settings) {
+  ::tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
+}
+
 }  // namespace tolvane

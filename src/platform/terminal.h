@@ -1,6 +1,8 @@
 // The user's terminal: standard output and error, the break request and pending input.
 #pragma once
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ class Terminal {
   [[nodiscard]] virtual bool TakeBreak() = 0;
   // Drops what was typed ahead, as the PC empties its keyboard buffer.
   virtual void DiscardInput() = 0;
+  // The settings of the terminal that standard output is, when it is one.
+  [[nodiscard]] virtual std::optional<struct termios> Settings() = 0;
+  virtual void SetSettings(const struct termios& settings) = 0;
 };
 
 class PosixTerminal final : public Terminal {
@@ -34,6 +39,8 @@ class PosixTerminal final : public Terminal {
   void WriteErr(std::string_view bytes) override;
   bool TakeBreak() override;
   void DiscardInput() override;
+  std::optional<struct termios> Settings() override;
+  void SetSettings(const struct termios& settings) override;
 };
 
 }  // namespace tolvane

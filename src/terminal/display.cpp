@@ -1,7 +1,5 @@
 #include "terminal/display.h"
 
-#include <unistd.h>
-
 #include <new>
 
 #include "platform/signals.h"
@@ -19,16 +17,15 @@ bool TerminfoDisplay::Open(bool colour) {
   // A signal that ends the run finds the terminal either untouched or taken over and armed
   // to be given back, never in between.
   const EndSignalsHeld held;
-  struct termios settings {};
-  const bool has_settings = ::tcgetattr(STDOUT_FILENO, &settings) == 0;
-  if (has_settings) saved_settings_ = settings;
+  saved_settings_ = terminal_.Settings();
   ArmTerminalRestore(RestoreBytes(), saved_settings_ ? &*saved_settings_ : nullptr);
-  if (has_settings) {
+  std::optional<struct termios> settings = saved_settings_;
+  if (settings) {
     // Typed keys would otherwise be echoed into the drawn screen.
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
+    settings->c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    terminal_.SetSettings(*settings);
   }
-  ArmTerminalResume(caps_.EnterScreen + caps_.ClearScreen, has_settings ? &settings : nullptr);
+  ArmTerminalResume(caps_.EnterScreen + caps_.ClearScreen, settings ? &*settings : nullptr);
   open_ = true;
   terminal_.WriteOut(caps_.EnterScreen + caps_.ClearScreen);
   return true;
@@ -57,7 +54,7 @@ void TerminfoDisplay::Close(const ScreenGrid* keep) {
     if (keep != nullptr) bytes += RenderLines(*keep, caps_);
     DisarmTerminalRestore();
     terminal_.WriteOut(bytes);
-    if (saved_settings_) ::tcsetattr(STDOUT_FILENO, TCSANOW, &*saved_settings_);
+    if (saved_settings_) terminal_.SetSettings(*saved_settings_);
   } catch (const std::bad_alloc&) {
     // Out of memory: the bytes armed for the signal handlers give it back as well.
     RestoreTerminalNow();

@@ -69,6 +69,8 @@ class RecordedTerminal final : public Terminal {
     return was;
   }
   void DiscardInput() override { ++discards; }
+  std::optional<struct termios> Settings() override { return std::nullopt; }
+  void SetSettings(const struct termios& /*settings*/) override {}
 
   bool is_terminal = false;
   std::optional<TerminalSize> size;
