@@ -15,7 +15,8 @@ layers=(
   "terminal failures"
   "config"
   "queue"
-  "dbridge bso"
+  "binkd"
+  "dbridge bso boxes"
   "format"
   "app"
 )
