@@ -58,13 +58,11 @@ class Splitter {
       const char c = line_[pos_];
       if (c == '\\') {
         Escape(word);
-      } else if (c == '\n' || c == '\r') {
-        break;  // ends the word even inside quotes, which stay open
+      } else if (c == '\n' || c == '\r' || (IsBlank(c) && !quoted_)) {
+        break;  // a line end ends the word even inside quotes, which stay open
       } else if (c == '"') {
         quoted_ = !quoted_;
         ++pos_;
-      } else if (IsBlank(c) && !quoted_) {
-        break;
       } else if (c == '%') {
         Substitute(word);
       } else {

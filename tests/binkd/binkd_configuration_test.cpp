@@ -23,24 +23,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMain = "/etc/binkd/binkd.cfg";
 
-const char* FlavourName(Flavour flavour) {
-  switch (flavour) {
-    case Flavour::kHold:
-      return "hold";
-    case Flavour::kNormal:
-      return "normal";
-    case Flavour::kCrash:
-      return "crash";
-    case Flavour::kDirect:
-      return "direct";
-    case Flavour::kImmediate:
-      return "immediate";
-  }
-  return "?";
+// H, N, C, D or I.
+char FlavourLetter(Flavour flavour) {
+  return std::string_view("HNCDI").at(static_cast<std::size_t>(flavour));
 }
 
 // One line for each thing read: "domain <name>[=<alias of>] <outbound> <zone>",
-// "filebox <root>", "brakebox <root>", "node <address>@<domain> <flavour> <box>",
+// "filebox <root>", "brakebox <root>", "node <address>@<domain> <flavour letter> <box>",
 // "warning <path> <error>".
 std::vector<std::string> Describe(const BinkdQueues& queues) {
   std::vector<std::string> lines;
@@ -52,7 +41,7 @@ std::vector<std::string> Describe(const BinkdQueues& queues) {
   if (!queues.BrakeBox.empty()) lines.push_back("brakebox " + queues.BrakeBox);
   for (const BinkdNodeBox& n : queues.NodeBoxes) {
     lines.push_back("node " + AddressText(n.Address, AddressShown::kUnsigned) + "@" + n.Domain +
-                    " " + FlavourName(n.BoxFlavour) + " " + n.Box);
+                    " " + FlavourLetter(n.BoxFlavour) + " " + n.Box);
   }
   for (const ReadWarning& w : queues.Warnings) {
     lines.push_back("warning " + w.Path + " " + std::to_string(w.Error) + (w.Shown ? "" : " json"));
@@ -97,10 +86,10 @@ node nonsense host pwd
 )"}},
        {"domain fidonet /var/spool/ftn/outb 2", "domain fido=fidonet /var/spool/ftn/outb 2",
         "filebox /var/spool/ftn/boxes", "brakebox /var/spool/ftn/brake",
-        "node 2:5020/1.0@fidonet crash /var/spool/ftn/box1",
-        "node 2:5020/2.0@fidonet normal /var/spool/ftn/box2",
-        "node 2:5047/3.0@fidonet hold /var/spool/ftn/box3",
-        "node 2:5020/5.0@fidonet direct /var/spool/ftn/box5"}},
+        "node 2:5020/1.0@fidonet C /var/spool/ftn/box1",
+        "node 2:5020/2.0@fidonet N /var/spool/ftn/box2",
+        "node 2:5047/3.0@fidonet H /var/spool/ftn/box3",
+        "node 2:5020/5.0@fidonet D /var/spool/ftn/box5"}},
       {"keywords in any case; later node lines change what earlier ones said",
        {{kMain, R"(DOMAIN FidoNet /o 2
 Domain fsx /fsx 21
@@ -114,8 +103,8 @@ node 21:1/4 - - F /b/four
 FileBox /t1
 filebox /t2
 )"}},
-       {"domain FidoNet /o 2", "domain fsx /fsx 21", "filebox /t2",
-        "node 2:1/2.0@FidoNet direct /b/new", "node 21:1/4.0@fsx normal /b/four"}},
+       {"domain FidoNet /o 2", "domain fsx /fsx 21", "filebox /t2", "node 2:1/2.0@FidoNet D /b/new",
+        "node 21:1/4.0@fsx N /b/four"}},
       {"relative paths and includes from the folder of the file that names them",
        {{kMain, "include sub/queues.inc\ninclude /etc/binkd/more.inc\n"},
         {"/etc/binkd/sub/queues.inc", "domain fidonet outb 2\ninclude boxes.inc\n"},
@@ -137,7 +126,7 @@ node 115:1/2 - - c d:/fido/to2
         {"/srv/d/Fido/Outbound/.keep", ""},
         {"/srv/d/Fido/Boxes/.keep", ""}},
        {"domain pascalnet /srv/d/Fido/Outbound/pascalne 115", "domain fidonet  2",
-        "filebox /srv/d/Fido/Boxes", "node 115:1/2.0@pascalnet crash /srv/d/Fido/to2",
+        "filebox /srv/d/Fido/Boxes", "node 115:1/2.0@pascalnet C /srv/d/Fido/to2",
         R"(warning x:\outb 15)", R"(warning d:\nothere\brake 3)"}},
   };
   for (const Case& c : cases) {
@@ -269,7 +258,7 @@ TEST(BinkdConfigurationTest, ReadsTheConfigurationOfDebiansBinkdPackage) {
           "domain fidonet.net=fidonet " + outb,
           "domain pascalnet " + top + "/d/fido/outbound/pascalne 115",
           "filebox " + top + "/d/fido/t-mail/boxes", "brakebox " + top + "/d/fido/brake/boxes",
-          "node 2:5047/999.0@fidonet immediate " + top + "/d/fido/boxes/to999"}));
+          "node 2:5047/999.0@fidonet I " + top + "/d/fido/boxes/to999"}));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(BinkdWordsTest, LinesSplitAsBinkdSplitsThem) {
       // Quotes toggle wherever they stand, and stay open from one word to the next.
       {"x \"a b\"c d\n", {"x", "a bc", "d"}},
       {"x \"a b\n", {"x", "a b"}},
+      {"x \"a\rb c\" d\n", {"x", "a", "b c", "d"}},
       {"x \"\" y\n", {"x", "", "y"}},
       // DOS paths are written with doubled backslashes; a single one escapes.
       {R"(domain p d:\\fido\\outbound 115)", {"domain", "p", R"(d:\fido\outbound)", "115"}},

@@ -20,14 +20,11 @@ HostTime Day(int day) {
   return {2024, 5, day, 12, 0, 0, kFirstOfMay2024 + std::int64_t{day - 1} * 86400, 0};
 }
 
+// The letters H, N, C, D, I of the flavours in the set, or "-".
 std::string Letters(FlavourSet set) {
   std::string letters;
-  for (const auto& [flavour, letter] : {std::pair{Flavour::kHold, 'H'},
-                                        {Flavour::kNormal, 'N'},
-                                        {Flavour::kCrash, 'C'},
-                                        {Flavour::kDirect, 'D'},
-                                        {Flavour::kImmediate, 'I'}}) {
-    if (Has(set, flavour)) letters.push_back(letter);
+  for (int i = 0; i < kFlavourCount; ++i) {
+    if (Has(set, static_cast<Flavour>(i))) letters.push_back(std::string_view("HNCDI").at(i));
   }
   return letters.empty() ? "-" : letters;
 }
