@@ -2,15 +2,15 @@
 // with the entries binkd passes over and those that must never be opened.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <array>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,22 @@ void MakeSocket(const fs::path& path) {
   ::close(fd);
 }
 
-TEST(BoxDiskTest, ReadsBoxesAndNeverOpensAFifoOrSocket) {
+// The names of the entries whose opening `watch` saw (the folder's own listing has none).
+std::vector<std::string> EntriesOpened(int watch) {
+  std::vector<std::string> names;
+  alignas(inotify_event) std::array<char, 4096> buffer{};
+  while (true) {
+    const ssize_t got = ::read(watch, buffer.data(), buffer.size());
+    if (got <= 0) return names;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      if (event->len > 0) names.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+TEST(BoxDiskTest, ReadsBoxesAndOpensNoEntryOfThem) {
   const testing::TemporaryDirectory temp;
   const fs::path box = temp.Path() / "boxes" / "2.5080.102.0.H";
   const fs::path node = temp.Path() / "to200";
@@ -65,19 +80,17 @@ TEST(BoxDiskTest, ReadsBoxesAndNeverOpensAFifoOrSocket) {
   BoxSources sources;
   sources.Roots = {{(temp.Path() / "boxes").string(), BoxRootKind::kFilebox}};
   sources.Nodes = {{{2, 5080, 200, 0}, node.string(), Flavour::kCrash}};
+  // Every open of an entry of the box, as the kernel sees it: the reader looks at them
+  // and never opens one (a fifo would wait for a writer).
+  const int watch = ::inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, box.c_str(), IN_OPEN), 0);
   PosixHostFs host;
   RecordedReadStatus status;
   std::vector<Destination> read;
-  // A fifo opened for reading would wait for a writer: the read would never end.
-  auto done =
-      std::async(std::launch::async, [&] { ReadBoxes(sources, host, read, nullptr, status); });
-  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    const int writer = ::open((box / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) ::close(writer);
-    done.get();
-    FAIL() << "the read waited on the fifo";
-  }
-  done.get();
+  ReadBoxes(sources, host, read, nullptr, status);
+  EXPECT_EQ(EntriesOpened(watch), std::vector<std::string>{});
+  ::close(watch);
 
   ASSERT_EQ(read.size(), 2U);
   const Destination& crash = read[0];
