@@ -15,7 +15,8 @@ layers=(
   "terminal failures"
   "config place"
   "queue"
-  "dbridge bso format"
+  "binkd"
+  "dbridge bso boxes format"
   "job"
   "app"
 )

@@ -18,7 +18,7 @@
 namespace tolvane {
 
 // The outbounds a destination's mail lies in, one bit each.
-enum class Outbound : std::uint8_t { kDbridge = 1, kBso = 2 };
+enum class Outbound : std::uint8_t { kDbridge = 1, kBso = 2, kBox = 4 };
 using OutboundSet = std::uint8_t;
 
 // The session counters of a BinkleyTerm-style outbound's .try file.
