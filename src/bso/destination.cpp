@@ -12,6 +12,7 @@
 #include "bso/flow.h"
 #include "dos/error.h"
 #include "dos/path.h"
+#include "queue/sent_file.h"
 
 namespace tolvane {
 namespace {
@@ -217,12 +218,6 @@ std::optional<SkipReason> HostPathOf(DestinationRead& read, std::string_view pat
   return std::nullopt;
 }
 
-ItemKind ReferenceKind(std::string_view host_path) {
-  if (IsEchomailBundleName(host_path)) return ItemKind::kEchomail;
-  if (IsPacketName(host_path)) return ItemKind::kPacket;
-  return ItemKind::kFile;
-}
-
 struct FlowFile {
   const BsoEntry& Entry;
   std::string Path;
@@ -249,7 +244,7 @@ void TakeReference(DestinationRead& read, FlowFile& flow, const FlowLine& line) 
     NotQueued(read, line.Path, flow.Path, SkipReason::kNotRegular);
     return;
   }
-  const ItemKind kind = ReferenceKind(host_path);
+  const ItemKind kind = SentFileKind(host_path);
   read.Destination.FileAttach = read.Destination.FileAttach || kind == ItemKind::kFile;
   read.Destination.Size += status.Size;
   ++read.Destination.Files;

@@ -33,8 +33,7 @@ bool FirstListing(BsoRead& read, const HostStat& status) {
 }
 
 // Opens a folder to list; 0 with `dir` unset when it was listed before.
-int OpenFolder(BsoRead& context, const std::string& path, BsoListing& listing,
-               std::unique_ptr<HostDirectory>* dir) {
+int OpenFolder(BsoRead& context, const std::string& path, std::unique_ptr<HostDirectory>* dir) {
   HostStat status;
   if (const int error = context.Services.Fs.Stat(path, &status); error != 0) return error;
   if (status.Kind != HostKind::kDirectory) return ENOTDIR;
@@ -67,7 +66,7 @@ void FolderFailed(BsoRead& context, const std::string& path, int error, bool is_
 void ListPointFolder(BsoRead& context, const std::string& path, const FtnAddress& boss,
                      BsoListing& listing) {
   std::unique_ptr<HostDirectory> dir;
-  if (const int error = OpenFolder(context, path, listing, &dir); error != 0 || !dir) {
+  if (const int error = OpenFolder(context, path, &dir); error != 0 || !dir) {
     if (error != 0) FolderFailed(context, path, error, false);
     return;
   }
@@ -103,7 +102,7 @@ void TakePointFolder(BsoRead& context, HostDirectory& dir, const std::string& fo
 int ListZoneFolder(BsoRead& context, const std::string& host_path, std::uint16_t zone, bool base,
                    BsoListing& listing) {
   std::unique_ptr<HostDirectory> dir;
-  if (const int error = OpenFolder(context, host_path, listing, &dir); error != 0) {
+  if (const int error = OpenFolder(context, host_path, &dir); error != 0) {
     if (base) return error;
     FolderFailed(context, host_path, error, error == ENOTDIR);
     return 0;

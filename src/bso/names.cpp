@@ -85,19 +85,6 @@ std::optional<BsoEntryName> ExtensionKind(std::string_view ext) {
   return QueueExtension(ext);
 }
 
-// The extension of a file's name (a path's last part), without its dot; empty when
-// there is none.
-std::string_view Extension(std::string_view path) {
-  const std::string_view file_name = BaseName(path);
-  const std::size_t dot = file_name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : file_name.substr(dot + 1);
-}
-
-bool IsAsciiLetterOrDigit(char c) {
-  const char upper = UpperAscii(c);
-  return (upper >= 'A' && upper <= 'Z') || (c >= '0' && c <= '9');
-}
-
 }  // namespace
 
 std::optional<BsoEntryName> ParseBsoEntryName(std::string_view name, bool in_point_folder) {
@@ -129,20 +116,6 @@ std::optional<std::uint16_t> ParseZoneFolderName(std::string_view name,
   // Four digits only where three cannot hold the zone: "outb.0002" is no zone folder.
   if ((digits.size() == 4) != (*zone > kHighestShortZone)) return std::nullopt;
   return static_cast<std::uint16_t>(*zone);
-}
-
-bool IsEchomailBundleName(std::string_view file_name) {
-  static constexpr std::array<std::string_view, 7> kWeekdays = {"SU", "MO", "TU", "WE",
-                                                                "TH", "FR", "SA"};
-  const std::string_view ext = Extension(file_name);
-  if (ext.size() != 3 || !IsAsciiLetterOrDigit(ext[2])) return false;
-  return std::any_of(kWeekdays.begin(), kWeekdays.end(), [ext](std::string_view day) {
-    return EqualIgnoringAsciiCase(ext.substr(0, 2), day);
-  });
-}
-
-bool IsPacketName(std::string_view file_name) {
-  return EqualIgnoringAsciiCase(Extension(file_name), "PKT");
 }
 
 }  // namespace tolvane

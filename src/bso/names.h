@@ -42,10 +42,4 @@ struct BsoEntryName {
 [[nodiscard]] std::optional<std::uint16_t> ParseZoneFolderName(std::string_view name,
                                                                std::string_view base_name);
 
-// An echomail bundle: an extension of a weekday (su mo tu we th fr sa) and one digit or
-// letter, as tossers name them ("0000fffe.mo0").
-[[nodiscard]] bool IsEchomailBundleName(std::string_view file_name);
-// A packet named in a flow file: the extension .pkt.
-[[nodiscard]] bool IsPacketName(std::string_view file_name);
-
 }  // namespace tolvane

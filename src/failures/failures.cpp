@@ -78,6 +78,15 @@ void ReportConfigError(Console& console, ConfigItem item, std::int16_t line) {
   EndRun(kConfigErrorExitCode);
 }
 
+void ReportBinkdConfigError(Console& console, std::string_view where_and_what) {
+  SetLineKind(console, LineKind::kFailure);
+  WriteText(console, " Error In Binkd Configuration : ");
+  WriteText(console, where_and_what);
+  WriteLineEnd(console);
+  SetTextColor(console, kWhite);
+  EndRun(kConfigErrorExitCode);
+}
+
 void ReportRefusedOutput(Console& console, std::string_view output, std::string_view other) {
   SetLineKind(console, LineKind::kFailure);
   WriteText(console, " Output Refused : ");

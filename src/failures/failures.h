@@ -4,6 +4,7 @@
 //
 //   exit code                 failure                                   here
 //   1                         configuration error                       ReportConfigError
+//   1                         binkd's configuration cannot be used      ReportBinkdConfigError
 //   1                         the queue table is full                   ReportTableFull
 //   3                         an outbound directory cannot be listed    ReportListingFailure
 //   the DOS error number      a file operation failed                   ReportIoFailure
@@ -43,6 +44,10 @@ using ConfigItem = std::uint8_t;
 // " Error In Config File At Line No: <line> - Item : <item>"; line 0 when a required
 // item is missing after the whole file.
 [[noreturn]] void ReportConfigError(Console& console, ConfigItem item, std::int16_t line);
+
+// binkd's configuration (the BINKD keyword) cannot be found, read or used:
+// " Error In Binkd Configuration : <file>: line <n>: <problem>", exit code 1.
+[[noreturn]] void ReportBinkdConfigError(Console& console, std::string_view where_and_what);
 
 // An output named on the command line that is a file the run must not write over (a
 // bulletin, the configuration file, another output): " Output Refused : <output> Is

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "binkd/configuration.h"
+#include "boxes/reader.h"
 #include "bso/reader.h"
 #include "config/read_configuration.h"
 #include "dbridge/destinations.h"
@@ -94,6 +96,58 @@ void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) 
   }
 }
 
+// binkd's configuration file on the host; ends the run when it is not there.
+std::string FindBinkdConfiguration(const Text255& named, Console& console, const Host& host) {
+  const ResolvedPath path = ResolveDosPath(named.View(), host.Env, host.Fs);
+  if (path.Error != 0 || !path.Found) {
+    const std::uint16_t error = path.Error == 0 ? dos_error::kFileNotFound : path.Error;
+    ReportBinkdConfigError(
+        console, HostTextToCp437(named.View()) + ": " + std::string(IoFailureText(error)));
+  }
+  if (path.HostPath.starts_with('/')) return path.HostPath;
+  return JoinHostPath(host.Fs.CurrentDirectory(), path.HostPath);
+}
+
+// A domain's outbound that cannot be listed is a warning: binkd's configuration may name
+// queues that this system does not keep.
+void ReadBinkdDomains(BsoRead& read, const BinkdQueues& queues, Console& console) {
+  for (const BinkdDomain& domain : queues.Domains) {
+    if (!domain.AliasOf.empty() || domain.Outbound.empty()) continue;
+    const std::string shown = HostTextToCp437(WithTrailingSeparator(domain.Outbound));
+    WriteLine(console, " Scanning BinkleyTerm-style Outbound " + shown);
+    const BsoBaseRead base = ReadBsoBase(read, domain.Outbound, domain.Zone);
+    if (base.ListingError != 0) {
+      const std::string_view text = IoFailureText(base.ListingError);
+      read.Status.Warn(
+          {domain.Outbound, base.ListingError,
+           text.empty() ? "Error " + std::to_string(base.ListingError) : std::string(text)});
+    }
+    WriteLine(console, " " + std::to_string(base.Items) + " BSO Queue Entrie(s) Found");
+  }
+}
+
+void ReadFileBoxes(BsoRead& read, const BinkdQueues& queues, Console& console) {
+  const BoxSources sources = BoxSourcesOf(queues);
+  if (sources.Roots.empty() && sources.Nodes.empty()) return;
+  WriteLine(console, " Scanning File Boxes");
+  const std::size_t first = read.Out.size();
+  ReadBoxes(sources, read.Services.Fs, read.Out, read.Details, read.Status);
+  std::uint64_t files = 0;
+  for (std::size_t i = first; i < read.Out.size(); ++i) files += read.Out[i].Files;
+  WriteLine(console, " " + std::to_string(files) + " File Box Entrie(s) Found");
+}
+
+// The queues binkd's configuration names: its outbounds, then its file boxes.
+void ReadBinkdSystem(BsoRead& read, const Configuration& config, Console& console) {
+  const std::string path = FindBinkdConfiguration(config.Binkd, console, read.Services);
+  WriteLine(console, " Reading Binkd Configuration : " + HostTextToCp437(path));
+  const BinkdRead binkd = ReadBinkdConfiguration(path, read.Services.Env, read.Services.Fs);
+  if (binkd.Error) ReportBinkdConfigError(console, HostTextToCp437(BinkdErrorText(*binkd.Error)));
+  for (const ReadWarning& warning : binkd.Queues.Warnings) read.Status.Warn(warning);
+  ReadBinkdDomains(read, binkd.Queues, console);
+  ReadFileBoxes(read, binkd.Queues, console);
+}
+
 // The bulletins alone want no items and no mailer state.
 bool WantsDetails(std::span<const OutputRequest> outputs) {
   return !outputs.empty();
@@ -144,14 +198,13 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  if (!job.Config.Bso.empty()) {
-    BsoRead read{destinations, details, details != nullptr, status, host, {}};
-    ReadBsoBases(read, job.Config, console);
-  }
+  BsoRead read{destinations, details, details != nullptr, status, host, {}};
+  if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
+  if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);
   view.OwnAddress = job.Config.OwnAddress;
   view.Title = BulletinTitle(job.Config);
-  view.MailerStates = !job.Config.Bso.empty();
+  view.MailerStates = !job.Config.Bso.empty() || !job.Config.Binkd.Empty();
   view.Totals = SumRows(destinations);
   view.Rows = std::move(destinations);
   view.Details = details;

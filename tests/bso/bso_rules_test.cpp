@@ -10,6 +10,7 @@
 #include "bso/control.h"
 #include "bso/flow.h"
 #include "bso/names.h"
+#include "queue/sent_file.h"
 #include "support/memory_host_fs.h"
 
 namespace tolvane {
@@ -93,18 +94,17 @@ TEST(BsoNameTest, ZoneFoldersHaveThreeHexDigitsOrFourAboveFFF) {
   }
 }
 
-TEST(BsoNameTest, BundlesArePerWeekdayAndPacketsEndInPkt) {
+TEST(SentFileTest, BundlesArePerWeekdayAndPacketsEndInPkt) {
   for (const char* bundle :
        {"0000fffe.su0", "0000fffe.MO9", "a.tua", "/x.y/b.weZ", "c.th1", "c.fr0", "c.sa7"}) {
-    EXPECT_TRUE(IsEchomailBundleName(bundle)) << bundle;
-    EXPECT_FALSE(IsPacketName(bundle)) << bundle;
+    EXPECT_EQ(SentFileKind(bundle), ItemKind::kEchomail) << bundle;
   }
   for (const char* other :
-       {"c.su", "c.su00", "c.xx0", "c.su_", "c.zip", "su0", "/su.mo0/x", "c.pkt"}) {
-    EXPECT_FALSE(IsEchomailBundleName(other)) << other;
+       {"c.su", "c.su00", "c.xx0", "c.su_", "c.zip", "su0", "/su.mo0/x", "/var/spool/pkt"}) {
+    EXPECT_EQ(SentFileKind(other), ItemKind::kFile) << other;
   }
-  EXPECT_TRUE(IsPacketName("/var/spool/12345678.PKT"));
-  EXPECT_FALSE(IsPacketName("/var/spool/pkt"));
+  EXPECT_EQ(SentFileKind("/var/spool/12345678.PKT"), ItemKind::kPacket);
+  EXPECT_EQ(SentFileKind("c.pkt"), ItemKind::kPacket);
 }
 
 TEST(FlowLineTest, ThePrefixSaysWhatBecomesOfTheFile) {
