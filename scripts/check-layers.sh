@@ -15,7 +15,7 @@ layers=(
   "terminal failures"
   "config"
   "queue"
-  "dbridge bso"
+  "dbridge bso nodelist"
   "format"
   "app"
 )
