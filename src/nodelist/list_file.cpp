@@ -8,16 +8,31 @@
 namespace tolvane {
 namespace {
 
-constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
-  std::array<std::uint16_t, 256> table{};
-  for (unsigned byte = 0; byte < table.size(); ++byte) {
+// Eight bytes at a time: table k gives the CRC of a byte followed by k zero bytes, so the
+// eight bytes' parts can be looked up apart and joined. A nodelist of megabytes is summed
+// in a fraction of the time a byte at a time takes.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr CrcTables kCrcTables = [] {
+  CrcTables tables{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
     unsigned crc = byte << 8U;
     for (int bit = 0; bit < 8; ++bit)
       crc = (crc & 0x8000U) != 0 ? (crc << 1U) ^ 0x1021U : crc << 1U;
-    table[byte] = static_cast<std::uint16_t>(crc);
+    tables[0][byte] = static_cast<std::uint16_t>(crc);
   }
-  return table;
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      const unsigned previous = tables[k - 1][byte];
+      tables[k][byte] = static_cast<std::uint16_t>((previous << 8U) ^ tables[0][previous >> 8U]);
+    }
+  }
+  return tables;
 }();
+
+std::uint8_t Byte(const char* bytes, std::size_t i) {
+  return static_cast<std::uint8_t>(bytes[i]);
+}
 
 constexpr char kEndOfFile = 0x1A;
 
@@ -29,9 +44,17 @@ std::string_view WithoutCr(std::string_view line) {
 }  // namespace
 
 std::uint16_t UpdateListCrc(std::uint16_t crc, std::string_view bytes) {
-  for (const char c : bytes) {
-    const auto index = static_cast<std::uint8_t>((crc >> 8U) ^ static_cast<std::uint8_t>(c));
-    crc = static_cast<std::uint16_t>((crc << 8U) ^ kCrcTable[index]);
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= 8; left -= 8, next += 8) {
+    const auto& t = kCrcTables;
+    crc = static_cast<std::uint16_t>(
+        t[7][Byte(next, 0) ^ (crc >> 8U)] ^ t[6][Byte(next, 1) ^ (crc & 0xFFU)] ^
+        t[5][Byte(next, 2)] ^ t[4][Byte(next, 3)] ^ t[3][Byte(next, 4)] ^ t[2][Byte(next, 5)] ^
+        t[1][Byte(next, 6)] ^ t[0][Byte(next, 7)]);
+  }
+  for (; left > 0; --left, ++next) {
+    crc = static_cast<std::uint16_t>((crc << 8U) ^ kCrcTables[0][Byte(next, 0) ^ (crc >> 8U)]);
   }
   return crc;
 }
