@@ -80,11 +80,13 @@ std::optional<std::uint16_t> NamedListCrc(std::string_view first_line) {
   return static_cast<std::uint16_t>(value);
 }
 
-ListFile::ListFile(HostReader& reader, ReadStatus& status, std::int64_t size)
+ListFile::ListFile(HostReader& reader, ReadStatus& status, std::int64_t size,
+                   std::size_t block_bytes)
     : reader_(reader),
       status_(status),
       size_(size),
-      block_(std::make_unique_for_overwrite<char[]>(kBlockBytes)) {}
+      block_bytes_(block_bytes),
+      block_(std::make_unique_for_overwrite<char[]>(block_bytes)) {}
 
 int ListFile::Refill() {
   next_ = 0;
@@ -95,7 +97,7 @@ int ListFile::Refill() {
   }
   status_.CheckStop();
   std::size_t got = 0;
-  if (const int error = reader_.Read(block_.get(), kBlockBytes, &got); error != 0) return error;
+  if (const int error = reader_.Read(block_.get(), block_bytes_, &got); error != 0) return error;
   taken_ += static_cast<std::int64_t>(got);
   end_of_file_ = got == 0;
   // Whatever follows the end-of-file byte is no part of the list.

@@ -28,11 +28,13 @@ class ListFile {
   // Longer lines are no list lines: FTS-5000 allows 157 characters.
   static constexpr std::size_t kLongestLine = 1024;
 
-  // `size`: the file's size as opened, after which no read is tried.
-  ListFile(HostReader& reader, ReadStatus& status, std::int64_t size);
+  // `size`: the file's size as opened, after which no read is tried. `block_bytes`: how
+  // much is read at a time (smaller only to test lines that cross blocks).
+  ListFile(HostReader& reader, ReadStatus& status, std::int64_t size,
+           std::size_t block_bytes = kBlockBytes);
   // 0 with the next line (without its CR LF) or `*at_end`, else the errno value of the
-  // failed read. The byte 0x1A ends the file. A line longer than kLongestLine comes
-  // with `*too_long` and its first kLongestLine characters.
+  // failed read. The byte 0x1A ends the file. A line longer than kLongestLine (its CR
+  // counted) comes with `*too_long` and its first kLongestLine characters.
   int Next(std::string_view* line, bool* too_long, bool* at_end);
   // The CRC of every byte after the first line's line end, up to the end of the file
   // (0x1A not included): once at the end, the sum the first line names.
@@ -47,6 +49,7 @@ class ListFile {
   ReadStatus& status_;
   std::int64_t size_;
   std::int64_t taken_ = 0;
+  std::size_t block_bytes_;
   std::unique_ptr<char[]> block_;  // not zeroed: every byte used is read first
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

@@ -133,7 +133,7 @@ std::uint64_t ReadList(OpenedList& list, NodeListKind kind, std::uint16_t zone, 
       return passed_over;
     }
     if (at_end) break;
-    if (first) named_crc = NamedListCrc(line);
+    if (first && !too_long) named_crc = NamedListCrc(line);
     if (too_long || !TakeLine(line, kind, at, matcher)) ++passed_over;
   }
   if (named_crc && *named_crc != file.Crc()) {
