@@ -202,7 +202,7 @@ TEST(ListCrc, IsTheCrc16OfXmodem) {
 
 TEST(ListCrc, IsReadFromTheFirstLine) {
   const std::vector<std::pair<std::string_view, std::optional<std::uint16_t>>> cases = {
-      {";A FidoNet Nodelist for Friday, November 27, 2015 -- Day number 331 : 09723", 9723},
+      {";A Testnet Nodelist for Friday, November 27, 2015 -- Day number 331 : 09723", 9723},
       {";A Nodelist -- Day number 3 :65535", 65535},
       {";A Nodelist -- Day number 3 : 65536", std::nullopt},
       {";A Nodelist -- Day number 3 : 12a45", std::nullopt},
