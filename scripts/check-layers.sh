@@ -16,7 +16,7 @@ layers=(
   "config place"
   "queue"
   "binkd"
-  "dbridge bso boxes format"
+  "dbridge bso boxes nodelist format"
   "job"
   "app"
 )

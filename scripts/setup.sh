@@ -32,6 +32,9 @@ test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang clang-14 l
 # binkd, the BinkleyTerm-style outbound's mailer, for the loopback sessions and its queue
 # listing in tests/bso.
 test_set+=(binkd)
+# The queue for monitoring: promtool (prometheus) checks the metrics text, and Debian's
+# node exporter serves it from its textfile folder in tests/format.
+test_set+=(prometheus prometheus-node-exporter)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
 # recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the
@@ -100,15 +103,19 @@ if ! "${apt[@]}" update -qq || ! "${apt[@]}" install -y --no-install-recommends 
   exit 1
 fi
 
-# Debian's binkd package starts and enables its own mailer daemon. The tests start binkd
-# themselves and need no daemon: one that this script brought in is stopped and left
-# disabled, so installing the test tools starts no FidoNet service on the machine.
-if [[ " ${missing[*]} " == *" binkd "* ]]; then
+# Debian's binkd, prometheus and prometheus-node-exporter packages start and enable their
+# own daemons. The tests start their own and need none: one that this script brought in is
+# stopped and left disabled, so installing the test tools starts no service on the machine.
+for daemon in binkd prometheus prometheus-node-exporter; do
+  [[ " ${missing[*]} " == *" $daemon "* ]] || continue
   if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
-    "${as_root[@]}" systemctl disable --now binkd.service >/dev/null 2>&1 || true
+    "${as_root[@]}" systemctl disable --now "$daemon.service" >/dev/null 2>&1 || true
   elif command -v update-rc.d >/dev/null; then
-    "${as_root[@]}" invoke-rc.d binkd stop >/dev/null 2>&1 || true
-    "${as_root[@]}" update-rc.d binkd disable >/dev/null 2>&1 || true
+    # No systemd running (a container): its unit is still not to start at the next boot.
+    command -v systemctl >/dev/null &&
+      { "${as_root[@]}" systemctl disable "$daemon.service" >/dev/null 2>&1 || true; }
+    "${as_root[@]}" invoke-rc.d "$daemon" stop >/dev/null 2>&1 || true
+    "${as_root[@]}" update-rc.d "$daemon" disable >/dev/null 2>&1 || true
   fi
-  echo "setup: binkd's own daemon is left stopped and disabled (the tests start their own)"
-fi
+  echo "setup: $daemon's own daemon is left stopped and disabled (the tests start their own)"
+done

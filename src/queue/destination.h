@@ -13,6 +13,7 @@
 #include "queue/detail_store.h"
 #include "queue/flavour.h"
 #include "queue/item.h"
+#include "queue/node_info.h"
 #include "queue/time_span.h"
 
 namespace tolvane {
@@ -67,6 +68,8 @@ struct Destination {
   TimeSpan Times;
   std::optional<OldestItem> Oldest;
   MailerState State;
+  // Its nodelist entry; none when no list was read or the list does not know it.
+  std::optional<NodeInfo> Node;
   // Where its records lie in the store; none when no output lists them.
   std::vector<DetailRange> Details;
 };

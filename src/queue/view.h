@@ -37,6 +37,7 @@ struct QueueView {
   std::string Title;          // the bulletins' title
   LocalDateTime Generated;    // the time of the run, for the outputs that tell it
   bool MailerStates = false;  // BinkleyTerm-style outbounds are read: their members are shown
+  std::uint16_t StaleDays = kDefaultStaleDays;  // STALE: longer than this is not collecting
   std::vector<Destination> Rows;
   QueueTotals Totals;
   std::vector<ReadWarning> Warnings;

@@ -4,21 +4,15 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "support/child_process.h"
@@ -28,19 +22,6 @@ namespace tolvane::testing {
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Calls `done` every 10 ms until it says yes or `seconds` have passed.
-template <typename Done>
-bool PollUntil(int seconds, Done done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 
 bool ListensOn(const std::string& table, int port) {
   std::ifstream in(table);
@@ -81,15 +62,7 @@ void WriteHoldScript(const fs::path& dir) {
 }  // namespace
 
 fs::path BinkdProgram() {
-  std::vector<fs::path> places = {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"};
-  if (const char* path = std::getenv("PATH")) {
-    std::istringstream split(path);
-    for (std::string dir; std::getline(split, dir, ':');) places.emplace_back(dir);
-  }
-  for (const fs::path& dir : places) {
-    if (::access((dir / "binkd").c_str(), X_OK) == 0) return dir / "binkd";
-  }
-  return {};
+  return InstalledProgram("binkd");
 }
 
 int FreeTcpPort() {
@@ -130,6 +103,12 @@ std::string BinkdConfigText(const BinkdSystem& system) {
   return config;
 }
 
+fs::path BinkdProgramOrFail() {
+  fs::path program = BinkdProgram();
+  if (program.empty()) throw std::runtime_error("binkd is not installed");
+  return program;
+}
+
 }  // namespace
 
 void WriteBinkdSystem(const BinkdSystem& system) {
@@ -138,73 +117,7 @@ void WriteBinkdSystem(const BinkdSystem& system) {
 }
 
 BinkdProcess::BinkdProcess(const std::vector<std::string>& args, fs::path output)
-    : output_(std::move(output)) {
-  std::vector<std::string> texts = {BinkdProgram().string()};
-  if (texts[0].empty()) throw std::runtime_error("binkd is not installed");
-  texts.insert(texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  const std::string out = output_.string();
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    ::setpgid(0, 0);
-    // Should the test itself be killed, binkd does not outlive it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (out_fd < 0 || null_fd < 0) _exit(127);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out_fd, STDOUT_FILENO);
-    ::dup2(out_fd, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ::setpgid(pid_, pid_);  // either this or the child's own call makes the group
-}
-
-BinkdProcess::~BinkdProcess() {
-  End();
-}
-
-std::optional<int> BinkdProcess::WaitForExit(int seconds) {
-  if (reaped_) return std::nullopt;
-  int status = 0;
-  const auto ended = [this, &status] { return ::waitpid(pid_, &status, WNOHANG) == pid_; };
-  // Debian 12's C library declares pidfd_open without C linkage for C++.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  if (pidfd >= 0) {
-    pollfd ready{pidfd, POLLIN, 0};
-    (void)::poll(&ready, 1, seconds * 1000);
-    ::close(pidfd);
-  }
-  if (pidfd >= 0 ? !ended() : !PollUntil(seconds, ended)) return std::nullopt;
-  reaped_ = true;
-  return status;
-}
-
-void BinkdProcess::End() {
-  if (pid_ <= 0) return;
-  ::kill(-pid_, SIGTERM);
-  if (!reaped_ && !WaitForExit(10)) ::kill(-pid_, SIGKILL);
-  if (!reaped_) {
-    int status = 0;
-    (void)::waitpid(pid_, &status, 0);
-    reaped_ = true;
-  }
-  // Whatever it started and left behind (a session, a script it runs) goes too.
-  if (!PollUntil(5, [this] { return !GroupAlive(pid_); })) ::kill(-pid_, SIGKILL);
-}
-
-bool BinkdProcess::GroupGone() const {
-  return PollUntil(5, [this] { return !GroupAlive(pid_); });
-}
-
-std::string BinkdProcess::Output() const {
-  return ReadWholeFile(output_);
-}
+    : ServiceProcess(BinkdProgramOrFail(), args, std::move(output)) {}
 
 std::vector<BinkdQueueRow> ParseBinkdQueue(const std::string& output) {
   // "$ o- 2:250/2@fidonet", "  -f 2:250/2.5@fidonet (hold until ...)\tbusy": the first

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/service_process.h"
+
 namespace tolvane::testing {
 
 // The installed binkd, or an empty path.
@@ -44,30 +46,12 @@ struct BinkdSystem {
 // Makes the folders and writes the configuration.
 void WriteBinkdSystem(const BinkdSystem& system);
 
-// A binkd process in a process group of its own, ended (with whatever it started) when the
-// object goes, also when a test fails half-way.
-class BinkdProcess {
+// binkd in a process group of its own, ended (with whatever it started) when the object
+// goes, also when a test fails half-way.
+class BinkdProcess : public ServiceProcess {
  public:
   // `args` follow the program's path; its output goes to `output`.
   BinkdProcess(const std::vector<std::string>& args, std::filesystem::path output);
-  BinkdProcess(const BinkdProcess&) = delete;
-  BinkdProcess& operator=(const BinkdProcess&) = delete;
-  ~BinkdProcess();
-
-  [[nodiscard]] pid_t Pid() const { return pid_; }
-  // Waits, up to `seconds`, for it to end by itself: its wait status, or nothing (still
-  // running, or waited for before).
-  std::optional<int> WaitForExit(int seconds);
-  // SIGTERM to its group, then SIGKILL to what is left of it; reaped.
-  void End();
-  // True when no process of its group is left.
-  [[nodiscard]] bool GroupGone() const;
-  [[nodiscard]] std::string Output() const;
-
- private:
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  std::filesystem::path output_;
 };
 
 // One destination of binkd's queue listing (its "printq" lines).

@@ -1,0 +1,161 @@
+#include "format/metrics.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "queue/address.h"
+#include "queue/collecting.h"
+#include "screen/cp437.h"
+
+namespace tolvane {
+namespace {
+
+struct Family {
+  std::string_view Name;
+  std::string_view Help;
+};
+
+// Base units (bytes, seconds) in the names, gauges throughout: every figure is the
+// queue's state at the run, which may go down as well as up.
+constexpr Family kRunTime{"tolvane_last_run_timestamp_seconds",
+                          "When the queue was read, in seconds since 1970."};
+constexpr Family kWarnings{"tolvane_read_warnings",
+                           "Files and folders that could not be read and were passed over."};
+constexpr Family kThreshold{"tolvane_stale_threshold_seconds",
+                            "How long an item may wait before its destination is not collecting."};
+constexpr Family kDestinations{"tolvane_queue_destinations", "Destinations with mail queued."};
+constexpr Family kStaleDestinations{
+    "tolvane_queue_stale_destinations",
+    "Destinations whose oldest item has waited past the threshold."};
+constexpr Family kQueueBytes{"tolvane_queue_bytes", "Bytes queued for all destinations."};
+constexpr Family kQueueFiles{"tolvane_queue_files", "Files queued for all destinations."};
+constexpr Family kQueueAge{"tolvane_queue_oldest_item_age_seconds",
+                           "How long the oldest item of the whole queue has waited."};
+constexpr Family kBytes{"tolvane_destination_bytes", "Bytes queued for the destination."};
+constexpr Family kFiles{"tolvane_destination_files", "Files queued for the destination."};
+constexpr Family kAge{"tolvane_destination_oldest_item_age_seconds",
+                      "How long the destination's oldest item has waited."};
+constexpr Family kStale{"tolvane_destination_stale",
+                        "1 when the destination's oldest item has waited past the threshold."};
+constexpr Family kBusy{"tolvane_destination_busy",
+                       "1 while the mailer holds a session with the destination."};
+constexpr Family kHeld{"tolvane_destination_held",
+                       "1 while the destination is on hold; a hold whose time has passed ends."};
+
+// One line at a time, into a buffer kept for the whole output.
+class MetricsWriter {
+ public:
+  explicit MetricsWriter(ByteSink& sink) : sink_(sink) {}
+
+  void Head(const Family& family) {
+    line_.assign("# HELP ").append(family.Name).append(" ").append(family.Help).append("\n");
+    line_.append("# TYPE ").append(family.Name).append(" gauge\n");
+    sink_.Write(line_);
+  }
+
+  void Sample(const Family& family, std::int64_t value, const Destination* row = nullptr) {
+    line_.assign(family.Name);
+    if (row != nullptr) AppendLabels(*row);
+    line_.push_back(' ');
+    AppendNumber(value);
+    line_.push_back('\n');
+    sink_.Write(line_);
+  }
+
+  void Single(const Family& family, std::int64_t value) {
+    Head(family);
+    Sample(family, value);
+  }
+
+ private:
+  // A destination's labels. Its FTN domain joins them as domain="..." once the model
+  // knows it.
+  void AppendLabels(const Destination& row) {
+    line_.append("{address=\"")
+        .append(MetricLabelValue(AddressText(row.Address, row.Shown)))
+        .append("\"}");
+  }
+
+  void AppendNumber(std::int64_t value) {
+    std::array<char, 24> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    line_.append(digits.data(), result.ptr);
+  }
+
+  ByteSink& sink_;
+  std::string line_;
+};
+
+// A family of one series per destination that has a value for it; none without one.
+template <typename Value>
+void WriteRows(MetricsWriter& out, const Family& family, const QueueView& view, Value value) {
+  bool any = false;
+  for (const Destination& row : view.Rows) {
+    const std::optional<std::int64_t> figure = value(row);
+    if (!figure) continue;
+    if (!any) out.Head(family);
+    any = true;
+    out.Sample(family, *figure, &row);
+  }
+}
+
+void WriteTotals(MetricsWriter& out, const QueueView& view, std::int64_t now) {
+  std::int64_t stale = 0;
+  std::optional<std::int64_t> oldest;
+  for (const Destination& row : view.Rows) {
+    stale += IsStale(row, now, view.StaleDays) ? 1 : 0;
+    if (const auto waited = WaitedSeconds(row, now); waited && (!oldest || *waited > *oldest)) {
+      oldest = waited;
+    }
+  }
+  out.Single(kDestinations, static_cast<std::int64_t>(view.Rows.size()));
+  out.Single(kStaleDestinations, stale);
+  out.Single(kQueueBytes, view.Totals.Size);
+  out.Single(kQueueFiles, static_cast<std::int64_t>(view.Totals.Files));
+  if (oldest) out.Single(kQueueAge, *oldest);
+}
+
+}  // namespace
+
+std::string MetricLabelValue(std::string_view cp437) {
+  std::string value;
+  for (const char c : cp437) {
+    if (c == '\\' || c == '"') {
+      value.push_back('\\');
+      value.push_back(c);
+    } else if (c == '\n') {
+      value.append("\\n");
+    } else {
+      AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &value);
+    }
+  }
+  return value;
+}
+
+void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
+  MetricsWriter out(sink);
+  const std::int64_t now = view.Generated.Seconds;
+  out.Single(kRunTime, now);
+  out.Single(kWarnings, static_cast<std::int64_t>(view.Warnings.size()));
+  out.Single(kThreshold, std::int64_t{view.StaleDays} * kSecondsPerDay);
+  WriteTotals(out, view, now);
+  WriteRows(out, kBytes, view, [](const Destination& row) { return std::optional(row.Size); });
+  WriteRows(out, kFiles, view,
+            [](const Destination& row) { return std::optional<std::int64_t>(row.Files); });
+  WriteRows(out, kAge, view, [now](const Destination& row) { return WaitedSeconds(row, now); });
+  WriteRows(out, kStale, view, [&view, now](const Destination& row) {
+    return std::optional<std::int64_t>(IsStale(row, now, view.StaleDays) ? 1 : 0);
+  });
+  // Only the BinkleyTerm-style outbound's control files tell these.
+  if (!view.MailerStates) return;
+  WriteRows(out, kBusy, view, [](const Destination& row) {
+    return std::optional<std::int64_t>(row.State.BusySince ? 1 : 0);
+  });
+  WriteRows(out, kHeld, view, [now](const Destination& row) {
+    return std::optional<std::int64_t>(HeldAt(row.State, now) ? 1 : 0);
+  });
+}
+
+}  // namespace tolvane
