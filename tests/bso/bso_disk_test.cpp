@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/doubles.h"
 #include "support/queue_reading.h"
+#include "support/recorded_read_status.h"
 
 namespace tolvane {
 namespace {
@@ -85,7 +86,7 @@ class BsoDiskTest : public ::testing::Test {
   }
   [[nodiscard]] std::vector<std::string> WarningPaths() const {
     std::vector<std::string> paths;
-    for (const ReadWarning& w : status_.Warnings) paths.push_back(w.Path + " : " + w.Problem);
+    for (const ReadWarning& w : status_.warnings) paths.push_back(w.Path + " : " + w.Problem);
     return paths;
   }
 
@@ -97,7 +98,7 @@ class BsoDiskTest : public ::testing::Test {
   const Host host_{env_, fs_, clock_, terminal_};
   std::vector<tolvane::Destination> destinations_;
   std::optional<DetailStore> store_;
-  testing::RecordedStatus status_;
+  RecordedReadStatus status_;
 };
 
 // Where an entry lies gives its address: the base is the default zone, a sibling named
@@ -156,7 +157,7 @@ TEST_F(BsoDiskTest, LayoutTable) {
   EXPECT_EQ(Destination({2, 250, 100, 7}).Netmail,
             FlavourBit(Flavour::kNormal) | FlavourBit(Flavour::kHold));
   EXPECT_EQ(Destination({2, 250, 100, 7}).Files, 2U);
-  EXPECT_TRUE(status_.Warnings.empty()) << ::testing::PrintToString(WarningPaths());
+  EXPECT_TRUE(status_.warnings.empty()) << ::testing::PrintToString(WarningPaths());
 }
 
 TEST_F(BsoDiskTest, FoldersThatAreFilesLinksOrLoopsAreNoPartOfTheQueue) {
@@ -350,7 +351,7 @@ TEST_F(BsoDiskTest, PathTable) {
   EXPECT_EQ(queued, expected_queued);
   EXPECT_EQ(skipped, expected_skipped);
   EXPECT_EQ(Destination({2, 250, 100, 0}).Size, 5 + 7 + 3 + 2 + 1);
-  EXPECT_TRUE(status_.Warnings.empty());
+  EXPECT_TRUE(status_.warnings.empty());
 }
 
 // A destination's state: busy and calling since their files' times, a hold's end, the

@@ -9,6 +9,7 @@
 #include "support/fake_platform.h"
 #include "support/printers.h"
 #include "support/queue_reading.h"
+#include "support/recorded_read_status.h"
 #include "support/report_text.h"
 
 namespace tolvane {
@@ -35,7 +36,7 @@ class ScanTest : public ::testing::Test {
   }
 
   FakePlatform fake;
-  testing::RecordedStatus status;
+  RecordedReadStatus status;
   QueueTable queue;
   QueueFiles files;
   NameDecodingState decoding;
@@ -70,7 +71,7 @@ TEST_F(ScanTest, RecordsAcceptedNamesQuietlyAndAppends) {
   fake.fs.AddFile("/dos/pkt/n-00q01r.00a", "123");
   EXPECT_TRUE(Scan("C:\\OUT").Recorded);
   EXPECT_TRUE(Scan("C:\\PKT", false).Recorded);
-  EXPECT_TRUE(status.Warnings.empty());
+  EXPECT_TRUE(status.warnings.empty());
   ASSERT_EQ(queue.ScanCount, 3);
   EXPECT_EQ(queue.Slots[0].Address, (NodeAddress{2, 250, 1, 0}));
   EXPECT_EQ(queue.Slots[0].FlagA, 1);

@@ -1,5 +1,4 @@
-// Reading an outbound in a test: the readers' status recorded, and a destination's
-// records taken back out of the store.
+// A destination's records in a test, taken back out of the store.
 #pragma once
 
 #include <string>
@@ -7,17 +6,8 @@
 
 #include "queue/destination.h"
 #include "queue/detail_store.h"
-#include "queue/read_status.h"
 
 namespace tolvane::testing {
-
-// Keeps every warning; never stops.
-class RecordedStatus final : public ReadStatus {
- public:
-  void Warn(ReadWarning warning) override { Warnings.push_back(std::move(warning)); }
-  void CheckStop() override {}
-  std::vector<ReadWarning> Warnings;
-};
 
 // A destination's records, each kind in its own list, in the order read.
 struct DestinationRecords {
