@@ -20,7 +20,7 @@ struct OutputOption {
   OutputRequest::Format Kind;
   std::string_view Help;
 };
-constexpr std::array<OutputOption, 2> kOutputOptions = {{
+constexpr std::array<OutputOption, 3> kOutputOptions = {{
     {"json", OutputRequest::Format::kJson,
      "  --json PATH  also write the queue as JSON to PATH (a host path), together\n"
      "               with the bulletins and after them; a device, fifo or pipe\n"
@@ -29,6 +29,10 @@ constexpr std::array<OutputOption, 2> kOutputOptions = {{
     {"html", OutputRequest::Format::kHtml,
      "  --html PATH  also write the queue as a web page (HTML) to PATH, as --json does\n"
      "               the JSON; the two may be given together\n"},
+    {"metrics", OutputRequest::Format::kMetrics,
+     "  --metrics PATH  also write the queue in Prometheus's text format to PATH, as\n"
+     "               --json does the JSON (node_exporter's textfile folder:\n"
+     "               /var/lib/prometheus/node-exporter/tolvane.prom)\n"},
 }};
 
 constexpr std::array<struct option, 3 + kOutputOptions.size()> kLongOptions = [] {

@@ -8,6 +8,7 @@
 #include "format/date_text.h"
 #include "format/host_text.h"
 #include "format/json_writer.h"
+#include "queue/collecting.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -58,15 +59,20 @@ const char* ReasonName(SkipReason reason) {
   return kNames.at(static_cast<std::size_t>(reason));
 }
 
+const char* StyleName(BoxStyle style) {
+  constexpr std::array<const char*, 5> kNames = {"", "tmailShort", "tmailLong", "brake", "node"};
+  return kNames.at(static_cast<std::size_t>(style));
+}
+
 void ItemObject(JsonWriter& json, const QueueItem& item) {
   json.StartObject();
   json.Key("name");
   json.String(ItemNameText(item.Origin, item.Path));
   json.Key("outbound");
-  if (item.Origin != ItemOrigin::kBso) {
+  if (item.Origin == ItemOrigin::kXmail || item.Origin == ItemOrigin::kNetmail) {
     json.String(item.Origin == ItemOrigin::kXmail ? "xmail" : "netmail");
   } else {
-    json.String("bso");
+    json.String(item.Origin == ItemOrigin::kBox ? "box" : "bso");
     json.Key("path");
     json.String(HostTextToUtf8(item.Path));
     json.Key("kind");
@@ -83,6 +89,12 @@ void ItemObject(JsonWriter& json, const QueueItem& item) {
     json.String(HostTextToUtf8(item.FlowFile));
     json.Key("action");
     json.String(ActionName(item.Action));
+  }
+  if (item.Origin == ItemOrigin::kBox) {
+    json.Key("box");
+    json.String(HostTextToUtf8(item.Box));
+    json.Key("style");
+    json.String(StyleName(item.Style));
   }
   json.EndObject();
 }
@@ -108,6 +120,7 @@ void Outbounds(JsonWriter& json, const Destination& row) {
   json.StartArray();
   if ((row.Outbounds & static_cast<OutboundSet>(Outbound::kDbridge)) != 0) json.String("dbridge");
   if ((row.Outbounds & static_cast<OutboundSet>(Outbound::kBso)) != 0) json.String("bso");
+  if ((row.Outbounds & static_cast<OutboundSet>(Outbound::kBox)) != 0) json.String("box");
   json.EndArray();
 }
 
@@ -206,9 +219,35 @@ void Figures(JsonWriter& json, const Destination& row, const LocalDateTime& gene
                                : json.Null();
 }
 
+// What the nodelist says of a row's system, its text in code page 437.
+void NodeObject(JsonWriter& json, const std::optional<NodeInfo>& node) {
+  json.Key("nodelistEntry");
+  if (!node) {
+    json.Null();
+    return;
+  }
+  json.StartObject();
+  json.Key("name");
+  json.String(Cp437ToUtf8(node->Name()));
+  json.Key("location");
+  json.String(Cp437ToUtf8(node->Location()));
+  json.Key("sysop");
+  json.String(Cp437ToUtf8(node->Sysop()));
+  const std::string_view keyword = NodeStatusKeyword(node->Status);
+  json.Member("status", keyword.empty() ? std::nullopt : std::optional(std::string(keyword)));
+  json.Key("list");
+  json.String(node->From == NodeListKind::kPointlist ? "pointlist" : "nodelist");
+  json.Key("boss");
+  json.Bool(node->Boss);
+  json.EndObject();
+}
+
 int RowObject(JsonWriter& json, const QueueView& view, const Destination& row) {
   json.StartObject();
   Figures(json, row, view.Generated);
+  json.Key("stale");
+  json.Bool(IsStale(row, view.Generated.Seconds, view.StaleDays));
+  NodeObject(json, row.Node);
   int error = DetailArray(json, "queue", view, row, DetailKind::kItem,
                           [&](const Detail& d) { ItemObject(json, d.Item); });
   if (error == 0 && view.MailerStates) error = MailerMembers(json, view, row);
@@ -262,6 +301,14 @@ int WriteQueueJson(const QueueView& view, ByteSink& sink) {
   json.String(IsoTimeText(view.Generated));
   json.Key("system");
   json.String(AddressText(view.OwnAddress));
+  json.Key("staleDays");
+  json.Number(view.StaleDays);
+  json.Member("nodelist", view.NodelistPath.empty()
+                              ? std::nullopt
+                              : std::optional(HostTextToUtf8(view.NodelistPath)));
+  json.Member("pointlist", view.PointlistPath.empty()
+                               ? std::nullopt
+                               : std::optional(HostTextToUtf8(view.PointlistPath)));
   json.Key("destinations");
   json.StartArray();
   int error = 0;

@@ -1,5 +1,6 @@
 #include "job/job.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "dos/path.h"
 #include "failures/failures.h"
 #include "format/bulletin.h"
+#include "format/metrics.h"
 #include "format/queue_html.h"
 #include "format/queue_json.h"
+#include "nodelist/read_nodelists.h"
 #include "place/place_outputs.h"
 #include "queue/merge.h"
 #include "screen/cp437.h"
@@ -148,9 +151,34 @@ void ReadBinkdSystem(BsoRead& read, const Configuration& config, Console& consol
   ReadFileBoxes(read, binkd.Queues, console);
 }
 
-// The bulletins alone want no items and no mailer state.
-bool WantsDetails(std::span<const OutputRequest> outputs) {
-  return !outputs.empty();
+// The items of each destination are listed by the JSON and the page only.
+bool WantsItems(std::span<const OutputRequest> outputs) {
+  return std::any_of(outputs.begin(), outputs.end(), [](const OutputRequest& output) {
+    return output.Kind != OutputRequest::Format::kMetrics;
+  });
+}
+
+// The names of the queue's destinations, from the nodelist and the pointlist; only the
+// outputs beside the bulletins show them.
+void ReadNames(QueueView& view, const Configuration& config, ReadStatus& status, Console& console,
+               const Host& host) {
+  if (config.Nodelist.Empty() && config.Pointlist.Empty()) return;
+  std::vector<std::size_t> order(view.Rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&view](std::size_t a, std::size_t b) {
+    return view.Rows[a].Address < view.Rows[b].Address;
+  });
+  std::vector<FtnAddress> wanted;
+  wanted.reserve(order.size());
+  for (const std::size_t i : order) wanted.push_back(view.Rows[i].Address);
+  NodelistResult lists = ReadNodelists(SourcesOf(config), wanted, status, host);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    view.Rows[order[k]].Node = std::move(lists.Nodes[k]);
+  for (const std::string* path : {&lists.NodelistPath, &lists.PointlistPath}) {
+    if (!path->empty()) WriteLine(console, " Names From " + HostTextToCp437(*path));
+  }
+  view.NodelistPath = std::move(lists.NodelistPath);
+  view.PointlistPath = std::move(lists.PointlistPath);
 }
 
 // The bulletins, then each output the command line names.
@@ -169,10 +197,19 @@ std::vector<NamedOutput> Outputs(const QueueView& view, std::span<const OutputRe
     NamedOutput output{request.Option + " " + HostTextToCp437(request.Path),
                        {request.Path, nullptr, true, request.Path == "-", true},
                        true};
-    if (request.Kind == OutputRequest::Format::kJson) {
-      output.File.Contents = [&view](ByteSink& sink) { return WriteQueueJson(view, sink); };
-    } else {
-      output.File.Contents = [&view](ByteSink& sink) { return WriteQueuePage(view, sink); };
+    switch (request.Kind) {
+      case OutputRequest::Format::kJson:
+        output.File.Contents = [&view](ByteSink& sink) { return WriteQueueJson(view, sink); };
+        break;
+      case OutputRequest::Format::kHtml:
+        output.File.Contents = [&view](ByteSink& sink) { return WriteQueuePage(view, sink); };
+        break;
+      case OutputRequest::Format::kMetrics:
+        output.File.Contents = [&view](ByteSink& sink) {
+          WriteQueueMetrics(view, sink);
+          return 0;
+        };
+        break;
     }
     outputs.push_back(std::move(output));
   }
@@ -191,14 +228,16 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
                     const Host& host) {
   QueueView view;
   ConsoleStatus status(console, view.Warnings);
-  if (WantsDetails(outputs)) job.Details.emplace(host.Fs);
+  if (WantsItems(outputs)) job.Details.emplace(host.Fs);
   DetailStore* details = job.Details ? &*job.Details : nullptr;
+  // Every output beside the bulletins shows what the control files say.
+  const bool read_state = !outputs.empty();
   std::vector<Destination> destinations;
   if (!BsoOnly(job.Config)) {
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  BsoRead read{destinations, details, details != nullptr, status, host, {}};
+  BsoRead read{destinations, details, read_state, status, host, {}};
   if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
   if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);
@@ -208,8 +247,12 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
   view.Totals = SumRows(destinations);
   view.Rows = std::move(destinations);
   view.Details = details;
-  // The outputs of one run tell the same time.
-  if (!outputs.empty()) view.Generated = host.Time.Now();
+  view.StaleDays = job.Config.StaleDays;
+  if (!outputs.empty()) {
+    ReadNames(view, job.Config, status, console, host);
+    // The outputs of one run tell the same time.
+    view.Generated = host.Time.Now();
+  }
   return view;
 }
 

@@ -5,8 +5,8 @@
 namespace tolvane {
 
 std::optional<std::int64_t> WaitedSeconds(const Destination& row, std::int64_t now) {
-  if (!row.Oldest) return std::nullopt;
-  return std::max<std::int64_t>(0, now - row.Oldest->Seconds);
+  if (!row.Times.Any) return std::nullopt;
+  return std::max<std::int64_t>(0, now - row.Times.Oldest.Seconds);
 }
 
 bool IsStale(const Destination& row, std::int64_t now, std::uint16_t stale_days) {

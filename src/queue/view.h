@@ -38,11 +38,19 @@ struct QueueView {
   LocalDateTime Generated;    // the time of the run, for the outputs that tell it
   bool MailerStates = false;  // BinkleyTerm-style outbounds are read: their members are shown
   std::uint16_t StaleDays = kDefaultStaleDays;  // STALE: longer than this is not collecting
+  // The host paths of the nodelist and pointlist read; a row without a node is in neither.
+  std::string NodelistPath;
+  std::string PointlistPath;
   std::vector<Destination> Rows;
   QueueTotals Totals;
   std::vector<ReadWarning> Warnings;
   const DetailStore* Details = nullptr;  // none when no output lists the items
 };
+
+// Whether names were read: a row without a node is then not in the lists.
+[[nodiscard]] inline bool NamesRead(const QueueView& view) {
+  return !view.NodelistPath.empty() || !view.PointlistPath.empty();
+}
 
 // The size a row shows.
 [[nodiscard]] std::int64_t ShownSize(const Destination& row);

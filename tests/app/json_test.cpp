@@ -310,7 +310,7 @@ TEST_F(JsonTest, AnOutputOptionGivenTwiceIsRefused) {
   EXPECT_EQ(result.ExitCode, 64);
   EXPECT_EQ(result.Err,
             "tolvane: option '--json' is given twice\nUsage: tolvane [--json PATH] [--html PATH] "
-            "[--help] [--version]\n");
+            "[--metrics PATH] [--help] [--version]\n");
   EXPECT_EQ(result.Out, "");
   EXPECT_TRUE(Names(json_dir_).empty());
   EXPECT_TRUE(bbs_.BulletinNames().empty());

@@ -43,8 +43,8 @@ TEST_F(ProgramTest, WithoutAConfigurationFileExitsWithFileNotFound) {
 TEST_F(ProgramTest, OptionsAnswerWithoutARun) {
   const ChildResult help = Run({}, {"--help"});
   EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_TRUE(
-      help.Out.starts_with("Usage: tolvane [--json PATH] [--html PATH] [--help] [--version]\n"))
+  EXPECT_TRUE(help.Out.starts_with(
+      "Usage: tolvane [--json PATH] [--html PATH] [--metrics PATH] [--help] [--version]\n"))
       << help.Out;
   EXPECT_NE(help.Out.find("TOLVANE_DRIVE_A..Z"), std::string::npos);
   EXPECT_NE(help.Out.find("man tolvane"), std::string::npos);
@@ -58,7 +58,7 @@ TEST_F(ProgramTest, OptionsAnswerWithoutARun) {
   EXPECT_EQ(wrong.Out, "");
   EXPECT_EQ(wrong.Err,
             "tolvane: unknown option '--bulletins'\n"
-            "Usage: tolvane [--json PATH] [--html PATH] [--help] [--version]\n");
+            "Usage: tolvane [--json PATH] [--html PATH] [--metrics PATH] [--help] [--version]\n");
 }
 
 TEST_F(ProgramTest, ConfigurationErrorsNameTheLine) {

@@ -32,7 +32,7 @@ Destination Row(FtnAddress address, std::int64_t size, std::uint64_t files,
   row.Address = address;
   row.Size = size;
   row.Files = files;
-  if (waited) row.Oldest = OldestItem{kNow - *waited, "00000001.PKT", ItemOrigin::kXmail};
+  if (waited) row.Times.Take(LocalHostTime(kNow - *waited));
   return row;
 }
 
