@@ -24,6 +24,10 @@ struct BsoRead {
   // Device and inode of every folder listed so far, over all bases: a folder reached
   // twice (a link, or one configured twice) is read once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Listed;
+  // Destinations of control files alone, read with the state: no row of their own, but
+  // the state of the row that another outbound gives their address (binkd's busy flag of a
+  // node whose mail waits in file boxes).
+  std::vector<Destination> StateOnly;
 };
 
 // A folder or flow file that cannot be read: a warning, and the run goes on. By a host

@@ -430,7 +430,13 @@ std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
   destination.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
   const std::uint64_t first = read.Keep() ? read.Store().Size() : 0;
   for (const BsoEntry& entry : entries) ReadEntry(read, entry);
-  if (!read.Queued) return read.Items;
+  if (!read.Queued) {
+    const MailerState& state = destination.State;
+    if (state.BusySince || state.CallingSince || state.Held || state.Tries) {
+      context.StateOnly.push_back(std::move(destination));
+    }
+    return read.Items;
+  }
   destination.BulletinSize = destination.Size;
   if (read.Keep()) destination.Details.push_back({first, read.Store().Size()});
   context.Out.push_back(std::move(destination));

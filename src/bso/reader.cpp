@@ -1,5 +1,6 @@
 #include "bso/reader.h"
 
+#include <algorithm>
 #include <span>
 
 #include "bso/destination.h"
@@ -49,6 +50,25 @@ BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path, std::uint16
   ListZoneFolders(read, host_path, listing);
   SortBsoEntries(listing);
   return {0, ReadDestinations(read, listing)};
+}
+
+void TakeStateOnly(std::vector<Destination>& rows, const std::vector<Destination>& state_only) {
+  if (state_only.empty()) return;
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto before = [&rows](std::size_t a, std::size_t b) {
+    return rows[a].Address < rows[b].Address;
+  };
+  std::sort(order.begin(), order.end(), before);
+  for (const Destination& state : state_only) {
+    const auto found = std::lower_bound(order.begin(), order.end(), state.Address,
+                                        [&rows](std::size_t row, const FtnAddress& address) {
+                                          return rows[row].Address < address;
+                                        });
+    if (found != order.end() && rows[*found].Address == state.Address) {
+      rows[*found].State.Take(state.State);
+    }
+  }
 }
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/text255.h"
 #include "bso/context.h"
@@ -23,5 +24,9 @@ struct BsoBaseRead {
 // One base (an absolute host path) of `zone`, and the zone folders beside it.
 [[nodiscard]] BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path,
                                       std::uint16_t zone);
+
+// Gives each of the merged `rows` (one per address) the state of the destination of its
+// address in `state_only`, where it has none of its own.
+void TakeStateOnly(std::vector<Destination>& rows, const std::vector<Destination>& state_only);
 
 }  // namespace tolvane

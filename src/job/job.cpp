@@ -237,10 +237,11 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  BsoRead read{destinations, details, read_state, status, host, {}};
+  BsoRead read{destinations, details, read_state, status, host, {}, {}};
   if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
   if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);
+  TakeStateOnly(destinations, read.StateOnly);
   view.OwnAddress = job.Config.OwnAddress;
   view.Title = BulletinTitle(job.Config);
   view.MailerStates = !job.Config.Bso.empty() || !job.Config.Binkd.Empty();

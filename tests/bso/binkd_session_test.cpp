@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/binkd.h"
+#include "support/binkd_pair.h"
 #include "support/bso_tolvane.h"
 #include "support/child_process.h"
 
@@ -25,27 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::BinkdLink;
-using testing::BinkdProcess;
 using testing::BinkdSystem;
 using testing::BsoTolvaneRun;
 using testing::JsonDestination;
 using testing::ReadWholeFile;
 using testing::WriteWholeFile;
 
-constexpr int kSeconds = 30;  // the bound of every wait
-
 // A destination's state member (busy, calling, hold, tries): an object when it holds, null
 // when not.
 bool Holds(const json& destination, const char* member) {
   return destination.contains(member) && !destination[member].is_null();
-}
-
-// Bytes that differ from file to file, so that a file received can be told apart.
-std::string Content(std::size_t size, char seed) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
-  return bytes;
 }
 
 // The files of a folder, by name.
@@ -67,19 +57,11 @@ class BinkdTest : public ::testing::Test {
   }
 };
 
-// Either way the test ends, it leaves no binkd, no session and no hold script behind.
-class BinkdSessionTest : public BinkdTest {
+class BinkdSessionTest : public testing::BinkdPairTest {
  protected:
   void SetUp() override {
-    BinkdTest::SetUp();
+    BinkdPairTest::SetUp();
     if (HasFatalFailure()) return;
-    a_ = {"2:250/1", 2, temp_.Path() / "a", testing::FreeTcpPort(), {}, {}};
-    b_ = {"2:250/2", 2, temp_.Path() / "b", testing::FreeTcpPort(), {}, {}};
-    a_.Links = {BinkdLink{"2:250/2", b_.Port, "secret"}};
-    b_.Links = {BinkdLink{"2:250/1", 0, "secret"}};
-    b_.ExtraLines = {hold_.ExecLine("*")};
-    testing::WriteBinkdSystem(a_);
-    testing::WriteBinkdSystem(b_);
     QueueForB();
   }
 
@@ -105,17 +87,9 @@ class BinkdSessionTest : public BinkdTest {
     return testing::RunTolvaneOnBso(dir, a_.Address, {{2, a_.Outbound()}});
   }
 
-  std::string Logs() const {
-    return "\nA's log:\n" + ReadWholeFile(a_.Log()) + "\nB's log:\n" + ReadWholeFile(b_.Log());
-  }
-
-  testing::TemporaryDirectory temp_;
-  testing::SessionHold hold_{temp_.Path() / "hold"};
-  BinkdSystem a_;
-  BinkdSystem b_;
-  const std::string packet_ = Content(1000, 'p');
-  const std::string bundle_ = Content(5000, 'b');
-  const std::string attach_ = Content(3000, 'f');
+  const std::string packet_ = testing::DistinctBytes(1000, 'p');
+  const std::string bundle_ = testing::DistinctBytes(5000, 'b');
+  const std::string attach_ = testing::DistinctBytes(3000, 'f');
 };
 
 // A bulletin row up to its date: the address, the flavour cells, the A/F flag and the size.
@@ -167,12 +141,9 @@ TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWh
   ExpectItemsForB(*JsonDestination(before.Queue, "2:250/2"), a_.Root / "files");
   EXPECT_EQ((*JsonDestination(before.Queue, "2:250/3"))["queue"][0]["kind"], "poll");
 
-  BinkdProcess b({"-s", b_.Config().string()}, b_.Root / "binkd.out");
-  ASSERT_TRUE(testing::WaitUntilListening(b_.Port, kSeconds)) << b.Output() << Logs();
-  BinkdProcess a({"-p", a_.Config().string()}, a_.Root / "binkd.out");
   // B has the first file and has not acknowledged it: A's session is open, its queue whole.
-  ASSERT_TRUE(hold_.WaitUntilHeld(kSeconds)) << Logs();
-  ASSERT_TRUE(fs::exists(a_.Outbound() / "00fa0002.bsy")) << Logs();
+  StartHeldSession();
+  if (HasFatalFailure()) return;
   const BsoTolvaneRun during = Tolvane("during");
   ExpectQueuedForB(during);
   if (HasFatalFailure()) return;
@@ -180,15 +151,9 @@ TEST_F(BinkdSessionTest, TolvaneShowsTheQueueBeforeTheBusyDestinationDuringAndWh
   EXPECT_TRUE(Holds(*busy, "busy")) << busy->dump(2);
   EXPECT_TRUE(Holds(*busy, "calling")) << busy->dump(2);  // binkd keeps its .csy all along
   EXPECT_FALSE(Holds(*JsonDestination(during.Queue, "2:250/3"), "busy"));
-  hold_.Release();
-
   // A polls, sends, and ends once nothing is left that it may call.
-  const std::optional<int> status = a.WaitForExit(kSeconds);
-  ASSERT_TRUE(status.has_value()) << Logs();
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << Logs();
-  b.End();
-  EXPECT_TRUE(a.GroupGone());
-  EXPECT_TRUE(b.GroupGone());
+  FinishSession();
+  if (HasFatalFailure()) return;
 
   // The queue to B is gone; the poll for 2:250/3 stays, and so does the attach binkd was
   // told to leave.

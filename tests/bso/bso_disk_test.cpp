@@ -62,7 +62,7 @@ class BsoDiskTest : public ::testing::Test {
     std::string path;
     std::uint16_t error = FindBsoBase(Text255(base.empty() ? Base().string() : base), host_, &path);
     if (error != 0) return error;
-    BsoRead read{destinations_, &*store_, true, status_, host_, {}};
+    BsoRead read{destinations_, &*store_, true, status_, host_, {}, {}};
     error = ReadBsoBase(read, path, zone).ListingError;
     MergeDestinations(destinations_);
     return error;

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -144,12 +146,36 @@ std::vector<BinkdQueueRow> BinkdQueueOf(const BinkdSystem& system) {
   // and ends.
   BinkdSystem lister = system;
   lister.Port = 0;
-  lister.ExtraLines.insert(lister.ExtraLines.end(), {"printq", "defnode -"});
-  const fs::path config = system.Root / "printq.cfg";
+  for (BinkdLink& link : lister.Links) link.Port = 0;
+  lister.ExtraLines.emplace_back("defnode -");
+  const fs::path config = system.Root / "lister.cfg";
   WriteWholeFile(config, BinkdConfigText(lister));
-  BinkdProcess binkd({"-p", config.string()}, system.Root / "printq.out");
+  return BinkdQueueListing(config, system.Root / "printq.out");
+}
+
+std::vector<BinkdQueueRow> BinkdQueueListing(const fs::path& config, const fs::path& output) {
+  const fs::path listing = config.parent_path() / "printq.cfg";
+  WriteWholeFile(listing, ReadWholeFile(config) + "\nprintq\n");
+  BinkdProcess binkd({"-p", listing.string()}, output);
   if (!binkd.WaitForExit(30)) throw std::runtime_error("binkd -p did not end in time");
   return ParseBinkdQueue(binkd.Output());
+}
+
+std::string DistinctBytes(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 251);
+  return bytes;
+}
+
+char HighestFlavour(std::string_view letters) {
+  static constexpr std::string_view kRanked = "icdfh";
+  std::size_t best = kRanked.size();
+  for (const char letter : letters) {
+    char flavour = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (flavour == 'o' || flavour == 'n') flavour = 'f';
+    best = std::min(best, kRanked.find(flavour));
+  }
+  return best < kRanked.size() ? kRanked[best] : '-';
 }
 
 SessionHold::SessionHold(fs::path dir) : dir_(std::move(dir)) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/service_process.h"
@@ -66,6 +67,18 @@ struct BinkdQueueRow {
 std::vector<BinkdQueueRow> ParseBinkdQueue(const std::string& output);
 // binkd's queue listing of the outbound of `system` (known nodes: all, never called).
 std::vector<BinkdQueueRow> BinkdQueueOf(const BinkdSystem& system);
+// binkd's queue listing of the system its configuration `config` describes, which must
+// call no node ("printq" is added to a copy of it); binkd's output goes to `output`.
+std::vector<BinkdQueueRow> BinkdQueueListing(const std::filesystem::path& config,
+                                             const std::filesystem::path& output);
+
+// `size` bytes that differ from file to file by `seed`, so that a file received can be told
+// apart.
+std::string DistinctBytes(std::size_t size, char seed);
+
+// The highest of flavour letters, binkd's or the bulletin's, as binkd ranks them: 'i',
+// 'c', 'd', 'f' (normal: binkd's "f" and "o", the bulletin's "N"), 'h'; '-' for none.
+char HighestFlavour(std::string_view letters);
 
 // Holds a binkd session once, at the moment it has received its first file that matches
 // `mask` and before it acknowledges it: the configuration line from ExecLine runs a script

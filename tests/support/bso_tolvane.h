@@ -27,6 +27,21 @@ struct BsoTolvaneRun {
 // ("2:250/1"), with local time UTC.
 BsoTolvaneRun RunTolvaneOnBso(const std::filesystem::path& dir, const std::string& own,
                               const std::vector<BsoBase>& bases);
+// The same with one line "BINKD <binkd_config>" and no BSO line; `env` is added to its
+// environment ("TOLVANE_DRIVE_D=...").
+BsoTolvaneRun RunTolvaneOnBinkd(const std::filesystem::path& dir, const std::string& own,
+                                const std::string& binkd_config,
+                                const std::vector<std::string>& env = {});
+
+// The letters of a destination's flavours in the JSON: its netmail's and its Xmail's,
+// and "H" for its requests, which binkd ranks hold.
+std::string RowFlavours(const nlohmann::json& destination);
+// The flavour letters of its BinkleyTerm-style packets ("c" for a crash packet).
+std::string PacketFlavours(const nlohmann::json& destination);
+
+// Whether the plain bulletin has the row of `address` ("2:250/2.0") with `cells` after it:
+// the flavour cells, the A/F flag and the size ("- N - -   - - C -   A      9000").
+bool HasBulletinRow(const std::string& plain, const std::string& address, const std::string& cells);
 
 // The destination of `address` ("2:250/2" or "2:250/2.5") in the JSON, or null.
 const nlohmann::json* JsonDestination(const nlohmann::json& queue, const std::string& address);
