@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Fills the example binkd/husky system's BinkleyTerm-style outbounds under drive C: with
-# mail queued the way binkd and hpt leave it. Names, sizes and file times are fixed, so
-# every run shows the same bulletins; times are local time, as the mailer writes them.
+# Fills the example binkd/husky system's BinkleyTerm-style outbounds and file boxes under
+# drive C: with mail queued the way binkd, hpt and htick leave it, and puts binkd's
+# configuration beside them. Names, sizes and file times are fixed, so every run shows
+# the same bulletins; times are local time, as the mailer writes them.
 #
 #   make-outbound.sh <drive C: directory>
 #
 # The example system is 2:250/1 in FidoNet, whose outbound is C:\FIDO\OUTBOUND (zone 2;
 # zone 1 in C:\FIDO\OUTBOUND.001); it is also in a second network, zone 21, whose outbound
-# is C:\FIDO\FSXNET. The files that flow files send lie in the outbound (the
-# echomail bundles), C:\FIDO\FILES (file attaches) and C:\FIDO\FILEBOX. On the disk the
-# names are in lower case, as Linux tools make them; the configuration's DOS paths find
-# them all the same.
+# is C:\FIDO\FSXNET. binkd's configuration, C:\FIDO\BINKD.CFG (binkd.cfg here), names
+# both and the file boxes in C:\FIDO\BOXES. The files that flow files send lie in the
+# outbound (the echomail bundles), C:\FIDO\FILES (file attaches) and C:\FIDO\FILEBOX.
+# On the disk the names are in lower case, as Linux tools make them; the configurations'
+# DOS paths find them all the same.
 set -euo pipefail
 drive=${1:?usage: make-outbound.sh <drive C: directory>}
 fido=$drive/fido
 out=$fido/outbound
 mkdir -p "$out" "$out.001" "$fido/fsxnet" "$fido/files" "$fido/filebox"
+cp "$(dirname "$0")/binkd.cfg" "$fido/binkd.cfg"
 
 # The eight hex digits of a node (net, node) or of a point.
 node_name() { printf '%04x%04x' "$1" "$2"; }
@@ -116,6 +119,17 @@ put "$fsx/$(node_name 1 100).cut" 2890 "2024-11-18 03:10:30"
 put "$fsx/00010064.th0" 9216 "2024-11-18 03:10:04"
 flow "$fsx/$(node_name 1 100).clo" "2024-11-18 03:10:05" "^$fsx/00010064.th0"
 put "$fsx/$(node_name 1 3).flo" 0 "2024-11-12 10:15:00"
+
+# File boxes, which binkd empties as it sends. 2:250/200 stopped collecting its mail
+# weeks ago: its hold box (T-Mail's long name, as husky names it) still holds two echomail
+# bundles and a nodelist with its TIC. The hub of the second network gets the news by
+# crash, from the box its node line names.
+box=$fido/boxes/2.250.200.0.H
+put "$box/0000fac8.mo0" 8192 "2024-11-04 02:11:40"
+put "$box/0000fac8.tu0" 9216 "2024-11-05 02:12:03"
+put "$box/nodelist.z08" 61440 "2024-11-08 23:50:00"
+put "$box/e4a1c070.tic" 412 "2024-11-08 23:50:01"
+put "$fido/boxes/fsxhub/fsxnews.zip" 20480 "2024-11-18 03:15:00"
 
 # What else lies about in an outbound and is not queued mail: a tosser's lock file and a
 # name that looks like a packet but is no address.

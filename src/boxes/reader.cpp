@@ -216,6 +216,8 @@ void TakeRootEntry(BoxesRead& read, const RootListing& root, HostDirectory& dir,
     return;
   }
   if (status.Kind != HostKind::kDirectory) return;
+  // A node's box kept under the root was read as that node's, whatever its name.
+  if (read.Boxes.contains({status.Device, status.Inode})) return;
   const std::string path = JoinHostPath(root.Folder, name);
   const std::optional<BoxName> box = Decode(root, name);
   if (!box) {

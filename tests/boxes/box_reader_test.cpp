@@ -80,8 +80,10 @@ class BoxReaderTest : public ::testing::Test {
     File("/ftn/tmail/.git/x", 1, 9);
     fs_.AddDirectory("/ftn/tmail/2.1.1.0");
     fs_.AddDirectory("/ftn/tmail/2.1.1.1/sub");
-    // A box the configuration also names for a node, and one that cannot be listed.
+    // Boxes the configuration also names for a node, one by no box name, and one that
+    // cannot be listed.
     File("/ftn/tmail/2.5080.105.0/w.txt", 11, 7);
+    File("/ftn/tmail/to-206/u.txt", 13, 7);
     fs_.AddSymlink("/ftn/tmail/2.5080.110.0", "/ftn/node/n200");
     File("/ftn/tmail/2.5080.111.0/v.txt", 12, 7);
     fs_.InjectError(FsOp::kOpenDirectory, "/ftn/tmail/2.5080.111.0", EACCES);
@@ -93,7 +95,8 @@ class BoxReaderTest : public ::testing::Test {
     File("/ftn/node/n200/z.zip", 60, 2);
     sources_.Nodes = {{{2, 5080, 200, 0}, "/ftn/node/n200", Flavour::kDirect},
                       {{2, 5080, 201, 0}, "/ftn/node/missing", Flavour::kHold},
-                      {{2, 5080, 205, 0}, "/ftn/tmail/2.5080.105.0/", Flavour::kDirect}};
+                      {{2, 5080, 205, 0}, "/ftn/tmail/2.5080.105.0/", Flavour::kDirect},
+                      {{2, 5080, 206, 0}, "/ftn/tmail/to-206", Flavour::kCrash}};
     sources_.Roots = {{"/ftn/tmail", BoxRootKind::kFilebox},
                       {"/ftn/brake", BoxRootKind::kBrakebox},
                       {"/ftn/./tmail/", BoxRootKind::kFilebox}};
@@ -121,6 +124,7 @@ TEST_F(BoxReaderTest, EachBoxIsADestinationOfItsAddressAndFlavour) {
                                 "2:5080/104.0 H - 9 1" + latest(6),
                                 "2:5080/200.0 - D A/F 60 1" + latest(2),
                                 "2:5080/205.0 - D A/F 11 1" + latest(7),
+                                "2:5080/206.0 - C A/F 13 1" + latest(7),
                             }));
   EXPECT_EQ(Describe(status_.warnings),
             (std::vector<std::string>{
@@ -186,6 +190,7 @@ TEST_F(BoxReaderTest, TheItemsSayWhichBoxAndStyleTheyLieIn) {
       kind(ItemKind::kFile) + "/ftn/tmail/2.5080.102.0.H/readme.txt H" +
           style(BoxStyle::kTmailLong) + "10",
       kind(ItemKind::kFile) + "/ftn/tmail/2.5080.105.0/w.txt D" + style(BoxStyle::kNode) + "11",
+      kind(ItemKind::kFile) + "/ftn/tmail/to-206/u.txt C" + style(BoxStyle::kNode) + "13",
       "folder " + box,
       "folder /ftn/brake/fidonet.2.5080.102.63.Immediate",
       "folder /ftn/brake/fidonet.2.5080.102.63.crash",
@@ -194,6 +199,7 @@ TEST_F(BoxReaderTest, TheItemsSayWhichBoxAndStyleTheyLieIn) {
       "folder /ftn/tmail/2.5080.103.0.H",
       "folder /ftn/tmail/2.5080.104.0.h",
       "folder /ftn/tmail/2.5080.105.0/",
+      "folder /ftn/tmail/to-206",
   };
   std::sort(records.begin(), records.end());
   std::sort(expected.begin(), expected.end());

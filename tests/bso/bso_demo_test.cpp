@@ -1,6 +1,6 @@
 // The binkd/husky example system of the repository (examples/bso-demo), built by its own
-// script as `scripts/demo.sh bso` builds it: the bulletin row by row, and the state of its
-// destinations in the JSON.
+// script as `scripts/demo.sh bso` builds it, its queues named by binkd's configuration: the
+// bulletin row by row, and the state of its destinations and its boxes in the JSON.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,11 +66,15 @@ ChildResult BsoDemoTest::made_;
 TEST_F(BsoDemoTest, BuildsTheBulletinsOfTheExampleSystem) {
   const ChildResult result = Run();
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_NE(result.Err.find(" Scanning BinkleyTerm-style Outbound C:\\FIDO\\OUTBOUND\\\n"
-                            " 23 BSO Queue Entrie(s) Found\n"
-                            " Scanning BinkleyTerm-style Outbound C:\\FIDO\\FSXNET\\\n"
-                            " 3 BSO Queue Entrie(s) Found\n"),
-            std::string::npos)
+  // binkd's configuration names the two outbounds and the boxes by DOS paths on drive C:.
+  const std::string fido = (drive_ / "fido").string();
+  EXPECT_NE(
+      result.Err.find(" Reading Binkd Configuration : " + fido + "/binkd.cfg\n" +
+                      " Scanning BinkleyTerm-style Outbound " + fido + "/outbound/\n" +
+                      " 23 BSO Queue Entrie(s) Found\n" + " Scanning BinkleyTerm-style Outbound " +
+                      fido + "/fsxnet/\n" + " 3 BSO Queue Entrie(s) Found\n Scanning File Boxes\n" +
+                      " 5 File Box Entrie(s) Found\n"),
+      std::string::npos)
       << result.Err;
 
   std::vector<std::string> lines =
@@ -80,7 +84,8 @@ TEST_F(BsoDemoTest, BuildsTheBulletinsOfTheExampleSystem) {
   lines[3].replace(lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
   // Direct shows as D in the crash cell; polls (2:250/2107, 21:1/3) give their flavour and
   // the flow file's time; sent lines, a missing file, the request, the busy, hold and try
-  // files add nothing to the sizes.
+  // files add nothing to the sizes. 2:250/200's mail is all in its hold box; the box of
+  // 21:1/100 adds a file attach to what its outbound holds.
   const std::vector<std::string> expected = {
       "",
       "           Tolvane -  BinkleyTerm-style Outbound Queue Display v1.00",
@@ -97,13 +102,14 @@ TEST_F(BsoDemoTest, BuildsTheBulletinsOfTheExampleSystem) {
       "  2:250/31.0            - - D -   - - D -   A     99840   18-Nov-2024 08:03",
       "  2:250/77.0            - N - -   - - - -   -      4096   19-Nov-2024 08:12",
       "  2:250/100.0           H - - -   H - - -   A    359342   17-Nov-2024 19:12",
+      "  2:250/200.0           - - - -   H - - -   A     79260   08-Nov-2024 23:50",
       "  2:250/404.0           - - - I   - - - -   -       640   18-Nov-2024 07:46",
       "  2:250/2107.0          - - - -   - - - I   -         0   19-Nov-2024 07:30",
       "  2:2432/55.0           H - - -   - N - -   -     31930   17-Nov-2024 04:20",
       " 21:1/3.0               - - - -   - N - -   -         0   12-Nov-2024 10:15",
-      " 21:1/100.0             - - C -   - - C -   -     12106   18-Nov-2024 03:10",
+      " 21:1/100.0             - - C -   - - C -   A     32586   18-Nov-2024 03:15",
       "┌─────────────────────────────────────────────────────────────────────────────┐",
-      "│ Total Entries :  13        11        10   4   3112507                       │",
+      "│ Total Entries :  14        11        11   6   3212247                       │",
       "└─────────────────────────────────────────────────────────────────────────────┘",
       "",
       "Please Press [ENTER] To Continue\x01",
@@ -143,8 +149,19 @@ TEST_F(BsoDemoTest, TheJsonShowsTheStateOfItsDestinations) {
   EXPECT_EQ(hub["queue"][1]["action"], "truncate");
   EXPECT_EQ(at("2:250/31")["queue"][1]["action"], "delete");  // "-"
   EXPECT_EQ(at("21:1/3")["queue"][0]["kind"], "poll");
+  // The boxes' files, each with its box and the box's style.
+  const json stopped = at("2:250/200");
+  ASSERT_EQ(stopped["queue"].size(), 4U);
+  for (const json& item : stopped["queue"]) {
+    EXPECT_EQ(item["box"], (fido / "boxes" / "2.250.200.0.H").string());
+    EXPECT_EQ(item["style"], "tmailLong");
+    EXPECT_EQ(item["flavour"], "hold");
+  }
+  EXPECT_EQ(at("2:250/200")["outbounds"], json::array({"box"}));
+  EXPECT_EQ(at("21:1/100")["outbounds"], json::array({"bso", "box"}));
+  EXPECT_EQ(at("21:1/100")["queue"].back()["style"], "node");
   EXPECT_EQ(queue["warnings"], json::array());
-  EXPECT_EQ(queue["totals"]["files"], 23);
+  EXPECT_EQ(queue["totals"]["files"], 28);
 }
 
 // The page of a binkd system: the bulletin's table under its title, and in words what the
@@ -162,7 +179,7 @@ TEST_F(BsoDemoTest, ThePageShowsTheBulletinsTableAndTheStateOfItsDestinations) {
   EXPECT_EQ(states["2:2432/55.0"], "on hold until 01-Jan-2030 00:00");
   EXPECT_EQ(states["2:250/12.0"], "2 failed tries");
   EXPECT_EQ(states["2:250/0.0"], "");
-  EXPECT_NE(html.find("In all 23 files of "), std::string::npos);
+  EXPECT_NE(html.find("In all 28 files of "), std::string::npos);
   testing::ExpectBrowserAndCheckerAgree(page);
 }
 
