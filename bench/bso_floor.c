@@ -1,12 +1,17 @@
 /* The floor for a report of a BinkleyTerm-style outbound: list the base folder, its zone
  * folders (base.zzz, siblings of the base) and the points' folders (NNNNnnnn.pnt) in them,
  * look at (stat) every netmail packet (*.?ut), read every flow file (*.?lo) and look at each
- * file that a line still to send names, once. That is the least any report of the queue's
- * bytes must ask of the kernel; it writes nothing. Prints the number of packets and
- * referenced regular files so looked at and their total size, so that the work cannot be
- * optimised away and a run can be checked.
+ * file that a line still to send names, once; and with a list of file boxes, list each box
+ * root and the folders in it and each node's box, and look at every entry of those boxes.
+ * That is the least any report of the queue's bytes must ask of the kernel; it writes
+ * nothing. Prints the number of packets, referenced regular files and box files so looked
+ * at and their total size, so that the work cannot be optimised away and a run can be
+ * checked.
  *
- *   bso_floor BASE...
+ *   bso_floor BASE... [--boxes LIST]
+ *
+ * LIST has a line "root FOLDER" for each box root and "box FOLDER" for each node's box.
+ * Entries whose names begin with "." are no part of a box.
  *
  * Lines may end with LF or CR LF; "~" and "!" mark a line already sent; "#", "^", "-" and
  * "@" are the actions after sending. Paths are absolute host paths or relative to the flow
@@ -147,11 +152,65 @@ static void scan_base(const char* base) {
   closedir(dir);
 }
 
+/* Every entry of a box that is no folder and whose name does not begin with ".". */
+static void scan_box(int parent_fd, const char* path) {
+  const int fd = openat(parent_fd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? NULL : fdopendir(fd);
+  if (dir == NULL) {
+    if (fd >= 0) close(fd);
+    return;
+  }
+  const struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    if (entry->d_name[0] != '.' && entry->d_type != DT_DIR) look_at(dirfd(dir), entry->d_name);
+  }
+  closedir(dir);
+}
+
+/* Each folder in a box root is a box. */
+static void scan_box_root(const char* path) {
+  DIR* dir = opendir(path);
+  if (dir == NULL) {
+    perror(path);
+    exit(3);
+  }
+  const struct dirent* entry;
+  while ((entry = readdir(dir)) != NULL) {
+    const unsigned char type = entry->d_type;
+    if (entry->d_name[0] == '.' || (type != DT_DIR && type != DT_UNKNOWN && type != DT_LNK)) {
+      continue;
+    }
+    scan_box(dirfd(dir), entry->d_name);
+  }
+  closedir(dir);
+}
+
+static void scan_boxes(const char* list) {
+  FILE* in = fopen(list, "r");
+  if (in == NULL) {
+    perror(list);
+    exit(2);
+  }
+  char line[8192];
+  while (fgets(line, sizeof line, in) != NULL) {
+    line[strcspn(line, "\n")] = '\0';
+    if (strncmp(line, "root ", 5) == 0) scan_box_root(line + 5);
+    if (strncmp(line, "box ", 4) == 0) scan_box(AT_FDCWD, line + 4);
+  }
+  fclose(in);
+}
+
 int main(int argc, char** argv) {
   full_paths = getenv("BSO_FLOOR_FULL_PATHS") != NULL;
   stat_first = getenv("BSO_FLOOR_STAT_FIRST") != NULL;
   read_to_end = getenv("BSO_FLOOR_READ_TO_END") != NULL;
-  for (int i = 1; i < argc; i++) scan_base(argv[i]);
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--boxes") == 0 && i + 1 < argc) {
+      scan_boxes(argv[++i]);
+    } else {
+      scan_base(argv[i]);
+    }
+  }
   printf("%ld %lld\n", count, total);
   return 0;
 }

@@ -3,17 +3,21 @@
 # directories, stat the entries whose second character is '-') and against the find/sort/awk
 # pipeline a sysop would write (bench/pipeline.sh), side by side on generated outbounds;
 # and on a BinkleyTerm-style outbound (bench/gen_bso.py) against its floor (bench/bso_floor.c:
-# list the folders, read the flow files, stat each packet and each file they name once).
+# list the folders, read the flow files, stat each packet and each file they name once),
+# also with binkd's file boxes beside it (the floor lists the boxes and stats their files).
 #
-#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge bso"] [--micro]
+#   bench/run.sh [--runs N] [--rounds R] [--kinds "typical full huge bso boxes"] [--micro]
 #                [--no-terminal] [--diagnose]
 #
 #   --runs N      timed runs of each command per outbound and round (default 10)
 #   --rounds R    rounds per outbound (default 3); each round times every command in turn,
 #                 so that a change in the machine's load falls on all of them alike
-#   --kinds LIST  which generated outbounds to measure (default all four; "bso" is the
+#   --kinds LIST  which generated outbounds to measure (default all five; "bso" is the
 #                 BinkleyTerm-style one of 10,000 destinations and 100,000 referenced files,
-#                 timed without the pipeline and without terminal mode)
+#                 "boxes" the same with 2,000 of its destinations' file boxes holding 50,000
+#                 files, read through binkd's configuration, and "bigbox", not in the
+#                 default, one destination with one box of 100,000 files; these three are
+#                 timed against their floor alone, without the pipeline and terminal mode)
 #   --micro       also build and run the Google Benchmark micro-benchmarks
 #   --no-terminal leave out the runs in terminal mode (a pseudo-terminal of 80 x 25 from
 #                 script(1), TERM=xterm-256color), which take about a second each
@@ -35,7 +39,7 @@ root=$PWD
 out=$root/build/bench
 runs=10
 rounds=3
-kinds="typical full huge bso"
+kinds="typical full huge bso boxes"
 micro=0
 terminal=1
 diagnose=0
@@ -83,23 +87,44 @@ build() {
   cc -O2 -o "$out/bso_floor" bench/bso_floor.c
   cc -O2 -shared -fPIC -o "$out/nofsync.so" bench/nofsync.c
   # The build with shared libraries is for the D'Bridge outbounds' runs without fsync.
-  if [ "$diagnose" = 1 ] && [ "$kinds" != bso ]; then
+  local kind dbridge=0
+  for kind in $kinds; do is_bso "$kind" || dbridge=1; done
+  if [ "$diagnose" = 1 ] && [ "$dbridge" = 1 ]; then
     cmake --preset memcheck >/dev/null
     cmake --build --preset memcheck -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
   fi
 }
 
+# The kinds that are BinkleyTerm-style outbounds, with or without boxes, and what
+# bench/gen_bso.py is given for each (after the tree's folder).
+is_bso() { case $1 in bso | boxes | bigbox) return 0 ;; *) return 1 ;; esac; }
+bso_generator_args() {
+  case $1 in
+    boxes) echo 10000 100000 2000 50000 ;;
+    bigbox) echo 1 0 1 100000 ;;
+  esac
+}
+
+# The floor's command for the BinkleyTerm-style tree in $1, with the list of its boxes
+# where it has them, into the array floor_cmd.
+set_bso_floor() {
+  floor_cmd=("$out/bso_floor" "$1/outb")
+  if [ -e "$1/boxes.txt" ]; then floor_cmd+=(--boxes "$1/boxes.txt"); fi
+}
+
 # Regenerates a tree only when the generator changed since it was made (or, for the
-# BinkleyTerm-style one, whose flow files name absolute paths, when it moved).
+# BinkleyTerm-style ones, whose flow files and configuration name absolute paths, when it
+# moved).
 make_tree() {
   local kind=$1 dir=$out/trees/$1 stamp generator=bench/gen_outbound.py
-  if [ "$kind" = bso ]; then generator=bench/gen_bso.py; fi
+  if is_bso "$kind"; then generator=bench/gen_bso.py; fi
   stamp="$(sha256sum "$generator" | cut -d' ' -f1) $dir"
   if [ "$(cat "$dir/.stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "== generating the $kind outbound"
     rm -rf "$dir"
-    if [ "$kind" = bso ]; then
-      python3 bench/gen_bso.py "$dir"
+    if is_bso "$kind"; then
+      # shellcheck disable=SC2046 # the numbers are words of their own
+      python3 bench/gen_bso.py "$dir" $(bso_generator_args "$kind")
     else
       python3 bench/gen_outbound.py "$dir" "$kind"
     fi
@@ -107,26 +132,27 @@ make_tree() {
   fi
 }
 
-# The BinkleyTerm-style outbound: the floor must count what the generator queued, and
+# A BinkleyTerm-style outbound: the floor must count what the generator queued, and
 # tolvane's JSON (from a run of its own, not timed) must hold the generator's summary.
 check_bso_tree() {
-  local dir=$out/trees/bso status=0
-  "$out/bso_floor" "$dir/outb" >"$out/bso.floor.txt"
-  cmp -s "$out/bso.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on bso" >&2; exit 1; }
-  TOL=$dir/TOLVANE.CFG "$root/build/release/src/tolvane" --json "$out/bso.queue.json" \
-    >"$out/bso.tolvane.out" 2>"$out/bso.tolvane.err" || status=$?
-  if [ "$status" -ne 0 ] || [ -s "$out/bso.tolvane.err" ]; then
-    echo "tolvane failed on bso (exit $status):" >&2
-    cat "$out/bso.tolvane.err" >&2
+  local kind=$1 dir=$out/trees/$1 status=0
+  set_bso_floor "$dir"
+  "${floor_cmd[@]}" >"$out/$kind.floor.txt"
+  cmp -s "$out/$kind.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on $kind" >&2; exit 1; }
+  TOL=$dir/TOLVANE.CFG "$root/build/release/src/tolvane" --json "$out/$kind.queue.json" \
+    >"$out/$kind.tolvane.out" 2>"$out/$kind.tolvane.err" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$out/$kind.tolvane.err" ]; then
+    echo "tolvane failed on $kind (exit $status):" >&2
+    cat "$out/$kind.tolvane.err" >&2
     exit 1
   fi
-  python3 bench/check_bso.py "$out/bso.queue.json" "$dir/expected.json"
+  python3 bench/check_bso.py "$out/$kind.queue.json" "$dir/expected.json"
 }
 
 # One checked run of each command: the three must do the same job before they are timed.
 check_tree() {
   local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB status=0
-  if [ "$kind" = bso ]; then check_bso_tree; return; fi
+  if is_bso "$kind"; then check_bso_tree "$kind"; return; fi
   "$out/floor" "$db/OUT" "$db/PKT" >"$out/$kind.floor.txt"
   cmp -s "$out/$kind.floor.txt" "$dir/queued.txt" || { echo "floor disagrees on $kind" >&2; exit 1; }
   bench/pipeline.sh "$db/OUT" "$db/PKT" 2:250/12 >"$out/$kind.pipeline.txt"
@@ -156,21 +182,22 @@ time_tree() {
   fi
   echo "== timing $kind: $rounds rounds of $runs runs each"
   rm -f "$out/$kind".round*.json
-  if [ "$kind" = bso ]; then
+  if is_bso "$kind"; then
+    set_bso_floor "$dir"
+    local floor=${floor_cmd[*]}
     if [ "$diagnose" = 1 ]; then
       # The floor with, one after the other, the pieces of work the reader adds to it.
       local variables=BSO_FLOOR_FULL_PATHS=1
-      extra=(-n floor+full-paths "env $variables $out/bso_floor $dir/outb")
+      extra=(-n floor+full-paths "env $variables $floor")
       variables+=" BSO_FLOOR_STAT_FIRST=1"
-      extra+=(-n floor+stat-first "env $variables $out/bso_floor $dir/outb")
+      extra+=(-n floor+stat-first "env $variables $floor")
       variables+=" BSO_FLOOR_READ_TO_END=1"
-      extra+=(-n floor+read-to-end "env $variables $out/bso_floor $dir/outb")
+      extra+=(-n floor+read-to-end "env $variables $floor")
     fi
     for round in $(seq "$rounds"); do
       TOL=$dir/TOLVANE.CFG "${prio[@]}" hyperfine -N --style none --warmup 3 --runs "$runs" \
         --output="$out/$kind.stdout" --export-json "$out/$kind.round$round.json" \
-        -n tolvane "$root/build/release/src/tolvane" -n floor "$out/bso_floor $dir/outb" \
-        "${extra[@]}"
+        -n tolvane "$root/build/release/src/tolvane" -n floor "$floor" "${extra[@]}"
     done
     return
   fi
@@ -188,13 +215,16 @@ time_tree() {
 measure_rss() {
   local kind=$1 dir=$out/trees/$1 db=$out/trees/$1/drive-c/DB name
   local names=(tolvane floor pipeline)
-  if [ "$kind" = bso ]; then names=(tolvane floor); fi
+  if is_bso "$kind"; then names=(tolvane floor); fi
   : >"$out/$kind.rss"
   for name in "${names[@]}"; do
     for _ in 1 2 3 4 5; do
       case $kind:$name in
         *:tolvane) set -- "$root/build/release/src/tolvane" ;;
-        bso:floor) set -- "$out/bso_floor" "$dir/outb" ;;
+        bso:floor | boxes:floor | bigbox:floor)
+          set_bso_floor "$dir"
+          set -- "${floor_cmd[@]}"
+          ;;
         *:floor) set -- "$out/floor" "$db/OUT" "$db/PKT" ;;
         *:pipeline) set -- "$root/bench/pipeline.sh" "$db/OUT" "$db/PKT" 2:250/12 ;;
       esac
@@ -250,7 +280,7 @@ for kind in $kinds; do
 done
 if [ "$terminal" = 1 ]; then
   for kind in $kinds; do
-    if [ "$kind" != bso ]; then time_terminal "$kind"; fi
+    if ! is_bso "$kind"; then time_terminal "$kind"; fi
   done
 fi
 if [ "$micro" = 1 ]; then run_micro; fi

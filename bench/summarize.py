@@ -103,16 +103,24 @@ def verdict(ok):
     return "met" if ok else "**missed**"
 
 
-def bso_lines(out):
-    """The BinkleyTerm-style outbound: its own table, its goals."""
-    t = timings(out, "bso")
+BSO_KINDS = {
+    "bso": "BinkleyTerm-style outbound (10,000 destinations, 100,000 referenced files)",
+    "boxes": "The same BinkleyTerm-style outbound, and file boxes for 2,000 of its "
+             "destinations with 50,000 files, read through binkd's configuration",
+    "bigbox": "One destination with one file box of 100,000 files",
+}
+
+
+def bso_lines(out, kind):
+    """A BinkleyTerm-style outbound, with or without boxes: its own table, its goals."""
+    t = timings(out, kind)
     med = {c: t[c]["median"] for c in BSO_COMMANDS}
     cpu = {c: t[c]["cpu_mean"] for c in BSO_COMMANDS}
-    rss = peak_rss(out, "bso")
+    rss = peak_rss(out, kind)
     ratio = med["tolvane"] / med["floor"]
     cpu_ratio = cpu["tolvane"] / cpu["floor"]
     worst = max(rss["tolvane"])
-    lines = ["", "## BinkleyTerm-style outbound (10,000 destinations, 100,000 referenced files)",
+    lines = ["", f"## {BSO_KINDS[kind]}",
              "", "| | tolvane | floor | tolvane / floor |", "|---|---:|---:|---:|",
              f"| wall time (median) | {ms(med['tolvane'])} | {ms(med['floor'])} | {ratio:.2f}x |",
              f"| CPU time (user + system, mean) | {ms(cpu['tolvane'])} | {ms(cpu['floor'])} | "
@@ -126,21 +134,40 @@ def bso_lines(out):
              "", "Spread (min / max wall time): " + "; ".join(
                  f"{c} {ms(min(t[c]['times']))} / {ms(max(t[c]['times']))}"
                  for c in BSO_COMMANDS) + f"; {len(t['tolvane']['times'])} runs each"]
-    goals = [f"- tolvane within {FLOOR_RATIO_GOAL}x of the floor on the BSO outbound: "
+    goals = [f"- tolvane within {FLOOR_RATIO_GOAL}x of the floor ({kind}): "
              f"{ratio:.2f}x in wall time, {verdict(ratio <= FLOOR_RATIO_GOAL)}; "
              f"{cpu_ratio:.2f}x in CPU time, {verdict(cpu_ratio <= FLOOR_RATIO_GOAL)}",
-             f"- peak RSS at most 8 MiB (bso, without --json): {worst / 1024:.2f} MiB, "
+             f"- peak RSS at most 8 MiB ({kind}, without --json): {worst / 1024:.2f} MiB, "
              f"{verdict(worst <= BSO_RSS_GOAL_KIB)}"]
+    return lines, goals
+
+
+def load_lines(out):
+    load = os.path.join(out, "load.txt")
+    if not os.path.exists(load):
+        return []
+    with open(load, encoding="utf-8") as f:
+        return ["", "Load of the machine before and after the measurements:", "",
+                *[f"- {line.strip()}" for line in f]]
+
+
+def all_bso_lines(out, kinds):
+    lines, goals = [], []
+    for kind in kinds:
+        more, more_goals = bso_lines(out, kind)
+        lines += more
+        goals += more_goals
     return lines, goals
 
 
 def main():
     out, kinds = sys.argv[1], sys.argv[2:]
-    bso = "bso" in kinds
-    kinds = [kind for kind in kinds if kind != "bso"]
+    bso = [kind for kind in kinds if kind in BSO_KINDS]
+    kinds = [kind for kind in kinds if kind not in BSO_KINDS]
     if not kinds:
-        more, goals = bso_lines(out)
-        print("\n".join(["## Machine", "", *machine(out), *more, "", "## Goals", "", *goals]))
+        more, goals = all_bso_lines(out, bso)
+        print("\n".join(["## Machine", "", *machine(out), *more, *load_lines(out), "",
+                         "## Goals", "", *goals]))
         return
     lines = ["## Machine", "", *machine(out), "", "## Whole-process runs (medians)", ""]
     lines += ["| outbound | tolvane | floor | pipeline | tolvane / floor | pipeline / tolvane |",
@@ -222,15 +249,11 @@ def main():
                   "|---|---:|---:|---:|---:|---:|", *terminal_rows]
 
     if bso:
-        more, more_goals = bso_lines(out)
+        more, more_goals = all_bso_lines(out, bso)
         lines += more
         goals += more_goals
     lines += micro_lines(out)
-    load = os.path.join(out, "load.txt")
-    if os.path.exists(load):
-        with open(load, encoding="utf-8") as f:
-            lines += ["", "Load of the machine before and after the measurements:", "",
-                      *[f"- {line.strip()}" for line in f]]
+    lines += load_lines(out)
     print("\n".join(lines + ["", "## Goals", "", *goals]))
 
 

@@ -1,6 +1,8 @@
 #include "queue/merge.h"
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 namespace tolvane {
 
@@ -23,14 +25,40 @@ void Fold(Destination& into, const Destination& more) {
   into.Details.insert(into.Details.end(), more.Details.begin(), more.Details.end());
 }
 
+namespace {
+
+// Puts `all[order[i]]` at `i`, cycle by cycle, with one record aside at a time.
+void Permute(std::vector<Destination>& all, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Destination aside = std::move(all[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      all[at] = std::move(all[from]);
+      order[at] = at;
+      at = from;
+    }
+    all[at] = std::move(aside);
+    order[at] = at;
+  }
+}
+
+}  // namespace
+
 void MergeDestinations(std::vector<Destination>& all) {
   const bool all_signed = std::all_of(all.begin(), all.end(), [](const Destination& d) {
     return d.Shown == AddressShown::kSigned;
   });
-  std::stable_sort(all.begin(), all.end(),
-                   [all_signed](const Destination& a, const Destination& b) {
-                     return all_signed ? SignedBefore(a.Address, b.Address) : a.Address < b.Address;
-                   });
+  // The positions are sorted, not the records: a stable sort of the records would take a
+  // second copy of them all, the largest part of a big queue's memory.
+  std::vector<std::size_t> order(all.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&all, all_signed](std::size_t a, std::size_t b) {
+    return all_signed ? SignedBefore(all[a].Address, all[b].Address)
+                      : all[a].Address < all[b].Address;
+  });
+  Permute(all, order);
   std::size_t last = 0;
   for (std::size_t i = 1; i < all.size(); ++i) {
     if (all[i].Address == all[last].Address) {

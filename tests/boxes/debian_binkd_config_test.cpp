@@ -129,6 +129,27 @@ class DebianBinkdConfigTest : public ::testing::Test {
   fs::path root_ = temp_.Path() / "system";
 };
 
+// The rows of what is queued, and no other.
+void ExpectTheRows(const BsoTolvaneRun& run) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"2:5020/52.0", "- - - -   - N - -   -      3000"},
+      {"2:5020/52.1", "- - - -   - N - -   A      2000"},
+      {"2:5047/1.0", "- - C -   - - D -   -      5000"},
+      {"2:5047/999.0", "- - - -   - - - I   A      5000"},
+      {"115:1/2.0", "H - - -   - - - -   -       600"},
+  };
+  std::vector<std::string> listed;
+  for (const json& destination : run.Queue["destinations"]) {
+    listed.push_back(destination["address"]);
+  }
+  std::vector<std::string> expected;
+  for (const auto& [address, cells] : rows) {
+    expected.push_back(address);
+    EXPECT_TRUE(testing::HasBulletinRow(run.Plain, address, cells)) << address << "\n" << run.Plain;
+  }
+  EXPECT_EQ(listed, expected);
+}
+
 TEST_F(DebianBinkdConfigTest, TheRowsAreWhatIsQueuedInEveryQueueItNames) {
   const BsoTolvaneRun run = TolvaneWithDriveD();
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
@@ -142,22 +163,7 @@ TEST_F(DebianBinkdConfigTest, TheRowsAreWhatIsQueuedInEveryQueueItNames) {
                                 " Scanning File Boxes\n 4 File Box Entrie(s) Found\n"),
             std::string::npos)
       << run.Result.Err;
-  const std::vector<std::pair<std::string, std::string>> rows = {
-      {"2:5020/52.0", "- - - -   - N - -   -      3000"},
-      {"2:5020/52.1", "- - - -   - N - -   A      2000"},
-      {"2:5047/1.0", "- - C -   - - D -   -      5000"},
-      {"2:5047/999.0", "- - - -   - - - I   A      5000"},
-      {"115:1/2.0", "H - - -   - - - -   -       600"},
-  };
-  std::vector<std::string> listed;
-  for (const json& destination : run.Queue["destinations"])
-    listed.push_back(destination["address"]);
-  std::vector<std::string> expected;
-  for (const auto& [address, cells] : rows) {
-    expected.push_back(address);
-    EXPECT_TRUE(testing::HasBulletinRow(run.Plain, address, cells)) << address << "\n" << run.Plain;
-  }
-  EXPECT_EQ(listed, expected);
+  ExpectTheRows(run);
   EXPECT_EQ(run.Queue["warnings"], json::array());
   const json* held = testing::JsonDestination(run.Queue, "2:5020/52");
   ASSERT_NE(held, nullptr);
@@ -167,6 +173,21 @@ TEST_F(DebianBinkdConfigTest, TheRowsAreWhatIsQueuedInEveryQueueItNames) {
   ASSERT_NE(boxed, nullptr);
   EXPECT_EQ((*boxed)["queue"][0]["box"], d + "/fido/boxes/to999");
   EXPECT_EQ((*boxed)["queue"][0]["style"], "node");
+}
+
+// A BSO line kept from before names the outbound of binkd's fidonet domain again.
+TEST_F(DebianBinkdConfigTest, AnOutboundThatABsoLineNamesTooIsReadOnce) {
+  const fs::path dir = temp_.Path() / "tolvane-bso";
+  fs::create_directories(dir);
+  const BsoTolvaneRun run = testing::RunTolvaneOnQueues(
+      dir, "2:5047/999",
+      "BSO 2 " + (root_ / "spool" / "outb").string() + "\r\nBINKD " + Config().string() + "\r\n",
+      {"TOLVANE_DRIVE_D=" + DriveD().string()});
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
+  ExpectTheRows(run);
+  EXPECT_EQ((*testing::JsonDestination(run.Queue, "2:5047/1"))["files"], 2);
+  EXPECT_NE(run.Result.Err.find("/spool/outb/\n 0 BSO Queue Entrie(s) Found\n"), std::string::npos)
+      << run.Result.Err;
 }
 
 // A sysop who has not mapped drive D: still gets the queue of the host paths; each DOS

@@ -84,6 +84,12 @@ composed=(
   ' IO Error |{101}| Detected - ABORTING !!!!!'
   ' Error In Config File At Line No: |{3}| - Item : |MYNODE nn'
   ' Cannot Read |{/var/spool/ftn/outb/00fa0064.flo}| : |File Access Denied'
+  ' Cannot Read |{d:\fido\t-mail\boxes}| : |Invalid Drive Number'
+  ' Reading Binkd Configuration : |{/etc/binkd/binkd.cfg}'
+  ' Scanning BinkleyTerm-style Outbound |{/var/spool/ftn/outb/}'
+  ' |{42}| BSO Queue Entrie(s) Found'
+  ' |{7}| File Box Entrie(s) Found'
+  ' Error In Binkd Configuration : |{/etc/binkd/binkd.cfg}|: line |{19}|: |{0}|: not a zone (1 to 65535)'
 )
 declare -A composed_seen=()
 check_message() {

@@ -7,18 +7,15 @@ namespace tolvane::testing {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-namespace {
-
-// Its configuration lines for `own` and the queues `lines` name, run in `dir`.
-BsoTolvaneRun RunTolvane(const fs::path& dir, const std::string& own, const std::string& lines,
-                         const std::vector<std::string>& env) {
+BsoTolvaneRun RunTolvaneOnQueues(const fs::path& dir, const std::string& own,
+                                 const std::string& queues, const std::vector<std::string>& env) {
   static const std::regex address(R"((\d+):(\d+)/(\d+))");
   std::smatch parts;
   if (!std::regex_match(own, parts, address)) throw std::invalid_argument(own);
   const fs::path bulletins = dir / "bbs";
   fs::create_directories(bulletins);
   const std::string config = "MYZONE " + parts[1].str() + "\r\nMYNET " + parts[2].str() +
-                             "\r\nMYNODE " + parts[3].str() + "\r\nMYPOINT 0\r\n" + lines +
+                             "\r\nMYNODE " + parts[3].str() + "\r\nMYPOINT 0\r\n" + queues +
                              "OUTDIR " + bulletins.string() + "\r\n";
   WriteWholeFile(dir / "TOLVANE.CFG", config);
 
@@ -33,21 +30,19 @@ BsoTolvaneRun RunTolvane(const fs::path& dir, const std::string& own, const std:
   return result;
 }
 
-}  // namespace
-
 BsoTolvaneRun RunTolvaneOnBso(const fs::path& dir, const std::string& own,
                               const std::vector<BsoBase>& bases) {
   std::string lines;
   for (const BsoBase& base : bases) {
     lines += "BSO " + std::to_string(base.Zone) + " " + base.Path.string() + "\r\n";
   }
-  return RunTolvane(dir, own, lines, {});
+  return RunTolvaneOnQueues(dir, own, lines, {});
 }
 
 BsoTolvaneRun RunTolvaneOnBinkd(const fs::path& dir, const std::string& own,
                                 const std::string& binkd_config,
                                 const std::vector<std::string>& env) {
-  return RunTolvane(dir, own, "BINKD " + binkd_config + "\r\n", env);
+  return RunTolvaneOnQueues(dir, own, "BINKD " + binkd_config + "\r\n", env);
 }
 
 std::string RowFlavours(const json& destination) {

@@ -27,8 +27,11 @@ struct BsoTolvaneRun {
 // ("2:250/1"), with local time UTC.
 BsoTolvaneRun RunTolvaneOnBso(const std::filesystem::path& dir, const std::string& own,
                               const std::vector<BsoBase>& bases);
-// The same with one line "BINKD <binkd_config>" and no BSO line; `env` is added to its
-// environment ("TOLVANE_DRIVE_D=...").
+// The same with the configuration lines `queues` (each ended by CR LF) in place of the BSO
+// lines; `env` is added to its environment ("TOLVANE_DRIVE_D=...").
+BsoTolvaneRun RunTolvaneOnQueues(const std::filesystem::path& dir, const std::string& own,
+                                 const std::string& queues, const std::vector<std::string>& env);
+// The same with one line "BINKD <binkd_config>".
 BsoTolvaneRun RunTolvaneOnBinkd(const std::filesystem::path& dir, const std::string& own,
                                 const std::string& binkd_config,
                                 const std::vector<std::string>& env = {});
