@@ -11,7 +11,7 @@ namespace tolvane {
 namespace {
 
 std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
-  PathSet seen;
+  FileSet seen;
   std::uint64_t items = 0;
   const std::span<const BsoEntry> entries = listing.Entries;
   for (std::size_t first = 0; first < entries.size();) {
