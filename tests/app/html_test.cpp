@@ -115,7 +115,7 @@ TEST_F(HtmlTest, WithTheJsonBothAreWrittenAndAgree) {
   const ShownTable page = testing::ReadPage(ReadWholeFile(Page()));
   ASSERT_EQ(page.Rows.size(), doc["destinations"].size());
   for (std::size_t i = 0; i < page.Rows.size(); ++i) {
-    EXPECT_EQ(page.Rows.at(i).at(0), doc["destinations"][i]["address"]);
+    EXPECT_EQ(page.Rows.at(i).at(0), doc["destinations"][i]["address"].get<std::string>());
     EXPECT_EQ(page.Rows.at(i).at(6), std::to_string(doc["destinations"][i]["files"].get<int>()));
   }
 }

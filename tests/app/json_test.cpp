@@ -449,32 +449,70 @@ TEST_F(JsonIntoTest, AFifoIsWrittenIntoWhenItHasAReader) {
 }
 
 // A private mount namespace in which /dev is a tmpfs of the test's own: whatever a run
-// does to /dev/null there, the machine's stays as it is.
+// does to /dev/null there, the machine's stays as it is. The tmpfs must show in no other
+// namespace, so the mount it goes on is made private first: every mount from / down, or,
+// in a chroot whose / is no mount point (a package build's chroot), /dev's own mount and
+// those below it, which is where the tmpfs goes. Where /dev is no mount point either, the
+// mount under it cannot be reached, and Unavailable() says so.
 class PrivateDevices {
  public:
   PrivateDevices() {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tolvane-dev", "/dev", "tmpfs", 0, "size=64k,mode=755") != 0) {
-      error_ = errno;
+    if (::unshare(CLONE_NEWNS) != 0) {
+      failure_ = Failed("unshare");
+      return;
+    }
+    if (!MakePrivate("/") && (errno != EINVAL || !MakePrivate("/dev"))) {
+      if (errno != EINVAL) {
+        failure_ = Failed("making the mounts private");
+      } else {
+        unavailable_ =
+            "neither / nor /dev is a mount point here (a chroot), so the mount under /dev "
+            "cannot be made private and a tmpfs on /dev could show outside the test";
+      }
+      return;
+    }
+    if (::mount("tolvane-dev", "/dev", "tmpfs", 0, "size=64k,mode=755") != 0) {
+      failure_ = Failed("mounting a tmpfs on /dev");
       return;
     }
     mounted_ = true;
-    for (const auto& [name, minor] : {std::pair{"/dev/null", 3U}, std::pair{"/dev/full", 7U}}) {
-      if (::mknod(name, S_IFCHR | 0666, makedev(1, minor)) != 0) error_ = errno;
+    if (!OnlyHere()) {
+      failure_ = "the tmpfs on /dev is not private to the test's mount namespace";
+      return;
     }
-    if (::symlink("/proc/self/fd/1", "/dev/stdout") != 0) error_ = errno;
+    for (const auto& [name, minor] : {std::pair{"/dev/null", 3U}, std::pair{"/dev/full", 7U}}) {
+      if (::mknod(name, S_IFCHR | 0666, makedev(1, minor)) != 0) failure_ = Failed(name);
+    }
+    if (::symlink("/proc/self/fd/1", "/dev/stdout") != 0) failure_ = Failed("/dev/stdout");
   }
   PrivateDevices(const PrivateDevices&) = delete;
   PrivateDevices& operator=(const PrivateDevices&) = delete;
   ~PrivateDevices() {
     if (mounted_) ::umount2("/dev", MNT_DETACH);
   }
-  [[nodiscard]] int Error() const { return error_; }
+  [[nodiscard]] const std::string& Failure() const { return failure_; }
+  [[nodiscard]] const std::string& Unavailable() const { return unavailable_; }
 
  private:
+  static std::string Failed(const char* what) {
+    const int error = errno;
+    return std::string(what) + ": " + std::strerror(error);
+  }
+  static bool MakePrivate(const char* mount_point) {
+    return ::mount(nullptr, mount_point, nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }
+  // The tmpfs has no peer: its line in mountinfo has no "shared:" field before the " - ".
+  static bool OnlyHere() {
+    const std::string info = ReadWholeFile("/proc/self/mountinfo");
+    const std::size_t at = info.find(" - tmpfs tolvane-dev ");
+    if (at == std::string::npos) return false;
+    const std::size_t line = info.rfind('\n', at) + 1;  // npos + 1 is 0: the first line
+    return info.substr(line, at - line).find(" shared:") == std::string::npos;
+  }
+
   bool mounted_ = false;
-  int error_ = 0;
+  std::string failure_;
+  std::string unavailable_;
 };
 
 bool IsCharacterDevice(const char* path, unsigned minor) {
@@ -487,7 +525,12 @@ bool IsCharacterDevice(const char* path, unsigned minor) {
 TEST_F(JsonIntoTest, ADeviceStaysADevice_AsRootInAPrivateMountNamespace) {
   TOLVANE_SKIP_WITHOUT_ROOT("it makes a private mount namespace and a device");
   const PrivateDevices devices;
-  ASSERT_EQ(devices.Error(), 0) << std::strerror(devices.Error());
+  if (!devices.Unavailable().empty()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && *ci != '\0') FAIL() << "CI cannot: " << devices.Unavailable();
+    GTEST_SKIP() << devices.Unavailable();
+  }
+  ASSERT_EQ(devices.Failure(), "");
   ChildResult result = Run("/dev/null");
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_TRUE(IsCharacterDevice("/dev/null", 3));
