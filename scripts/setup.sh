@@ -16,13 +16,14 @@ set -euo pipefail
 # builds with shared libraries, and the JSON writer the program is built with.
 run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config rapidjson-dev)
 
-# The tests: GoogleTest, and nlohmann-json to read the JSON back; valgrind for the memcheck run; the release's own clang (14 on
-# Debian 12, 19 on Debian 13) with its libFuzzer and sanitizer runtime for the fuzz targets
-# ("clang" gives the clang and clang++ commands the fuzz preset calls, "libclang-rt-dev"
-# the runtime of that same version, which clang only recommends); tmux for the terminal
-# tests; and the tools the packaging and document tests call: python3 with jsonschema,
-# mandoc and man for the manual page, lintian and dpkg-dev for the Debian package,
-# systemd-analyze, file, nm (binutils), iconv (libc-bin) and util-linux.
+# The tests: GoogleTest, and nlohmann-json to read the JSON back; valgrind for the memcheck
+# run; the release's own clang (14 on Debian 12, 19 on Debian 13) with its libFuzzer and
+# sanitizer runtime for the fuzz targets ("clang" gives the clang and clang++ commands the
+# fuzz preset calls, "libclang-rt-dev" the runtime of that same version, which clang only
+# recommends); tmux for the terminal tests; and the tools the packaging and document tests
+# call: python3 with jsonschema, mandoc and man for the manual page, lintian and dpkg-dev
+# for the Debian package, systemd-analyze, file, nm (binutils), iconv (libc-bin) and
+# util-linux.
 test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang libclang-rt-dev tmux
   python3 python3-jsonschema mandoc man-db lintian dpkg-dev systemd file binutils libc-bin
   util-linux
