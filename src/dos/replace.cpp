@@ -460,6 +460,7 @@ std::uint16_t CommitStagedFiles(StagedFiles& staged, HostFs& fs) {
     if (file.How != Way::kReplace) continue;
     if (const int error = fs.Rename(file.Temporary, file.Target); error != 0) {
       staged.failed_ = i;
+      staged.failed_in_rename_ = true;
       return DosErrorFromOpen(error);
     }
     file.Temporary.clear();

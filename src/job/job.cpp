@@ -51,13 +51,19 @@ class ConsoleStatus final : public ReadStatus {
   std::vector<ReadWarning>& warnings_;
 };
 
+// The line a failure gets when a DOS path's drive is not mapped.
+std::string DriveCause(std::string_view dos_path, const Host& host) {
+  const auto variable = UnmappedDriveVariable(dos_path, host.Env);
+  return variable ? *variable + " is not set" : std::string();
+}
+
 void ScanDirectory(JobState& job, const Text255& directory, ReadStatus& status, Console& console,
                    const Host& host) {
   const ScanEnd end = ScanOutboundDirectory(
       directory, {job.Table, job.Decoding, job.Config.OwnAddress, job.Files}, status, host);
   if (end.TableFull) ReportTableFull(console);
   if (end.Result != dos_error::kNoMoreFiles) {
-    ReportListingFailure(console, end.Result, end.Directory);
+    ReportListingFailure(console, end.Result, end.Directory, DriveCause(directory.View(), host));
   }
   if (!end.Recorded) WriteLine(console, " No Outbounds In Directory " + end.Directory);
 }
@@ -94,7 +100,9 @@ void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) 
       base_read = ReadBsoBase(read, path, base.Zone);
       error = base_read.ListingError;
     }
-    if (error != 0) ReportListingFailure(console, error, shown);
+    if (error != 0) {
+      ReportListingFailure(console, error, shown, DriveCause(base.Directory.View(), read.Services));
+    }
     WriteLine(console, " " + std::to_string(base_read.Items) + " BSO Queue Entrie(s) Found");
   }
 }
@@ -268,7 +276,8 @@ void WriteOutputs(const QueueView& view, const JobState& job,
   WriteLine(console, " Creating " + HostTextToCp437(directory) + "Tolvane.A?? Files");
   if (job.Details && job.Details->Error() != 0) {
     // The items could not be kept for the outputs that list them.
-    ReportIoFailure(console, dos_error::kDiskWriteError);
+    ReportIoFailure(console, dos_error::kDiskWriteError,
+                    "While Keeping The Queue's Items In A Working File");
   }
   const std::vector<NamedOutput> named = Outputs(view, outputs, directory, host);
   const std::string configuration = ConfigurationPath(host.Env).Str();

@@ -226,7 +226,10 @@ TEST_F(BsoProgramTest, ABaseThatCannotBeListedFailsAsADbridgeDirectoryDoes) {
     Configure("BSO " + base + "\r\nOUTDIR C:\\BBS\r\n");
     const ChildResult result = Run();
     EXPECT_EQ(result.ExitCode, 3) << base;
-    EXPECT_EQ(result.Err, " Path Not Found " + base + "\\\n") << base;
+    // An unmapped drive also says which variable to set.
+    EXPECT_EQ(result.Err, " Path Not Found " + base + "\\\n" +
+                              (base[0] == 'Q' ? " TOLVANE_DRIVE_Q is not set\n" : ""))
+        << base;
     EXPECT_FALSE(Bulletins());
   }
 }
