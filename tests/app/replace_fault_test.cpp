@@ -31,13 +31,7 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ChildRun;
 using testing::ReadWholeFile;
-
-// The lines of a bulletin but the system line, which holds the minute of the run.
-std::vector<std::string> WithoutClock(const std::string& bulletin) {
-  std::vector<std::string> lines = testing::SplitReportLines(bulletin);
-  if (lines.size() > 3) lines.erase(lines.begin() + 3);
-  return lines;
-}
+using testing::SplitReportLinesAtAnyTime;
 
 // Who a run is started as, when not as the test itself (which must be root then).
 struct RunAs {
@@ -110,16 +104,17 @@ class ReplacingBulletinsTest : public ::testing::Test {
     bbs_.Queue("PKT", "C-00Q01R.00A", 2000);
     const ChildResult first = testing::RunChild(bbs_.Command());
     EXPECT_EQ(first.ExitCode, 0) << first.Err;
-    plain_ = WithoutClock(bbs_.Plain());
-    ansi_ = WithoutClock(bbs_.Ansi());
+    plain_ = SplitReportLinesAtAnyTime(bbs_.Plain());
+    ansi_ = SplitReportLinesAtAnyTime(bbs_.Ansi());
   }
   // Both bulletins as a reader finds them are complete ones.
   [[nodiscard]] bool Complete() const {
-    return WithoutClock(bbs_.Plain()) == plain_ && WithoutClock(bbs_.Ansi()) == ansi_;
+    return SplitReportLinesAtAnyTime(bbs_.Plain()) == plain_ &&
+           SplitReportLinesAtAnyTime(bbs_.Ansi()) == ansi_;
   }
   void ExpectComplete(const std::string& when) const {
-    EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_) << when;
-    EXPECT_EQ(WithoutClock(bbs_.Ansi()), ansi_) << when;
+    EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_) << when;
+    EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Ansi()), ansi_) << when;
   }
   void ExpectNoTemporaryFile(const std::string& when) const {
     EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}))
@@ -245,7 +240,7 @@ class BulletinIdentityTest : public ReplacingBulletinsTest {
     return sysop;
   }
   [[nodiscard]] bool IsNewPlain(const fs::path& path) const {
-    return WithoutClock(ReadWholeFile(path)) == plain_;
+    return SplitReportLinesAtAnyTime(ReadWholeFile(path)) == plain_;
   }
 
   fs::path web_;  // a folder beside drive C:, as a web server's might be
@@ -608,7 +603,7 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsLeavesEachFileWhole_AsRootNeedsPt
   EXPECT_EQ(failed.ExitCode, 5);
   EXPECT_NE(failed.Err.find(" IO Error 5 Detected - ABORTING !!!!!\n"), std::string::npos)
       << failed.Err;
-  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_);
   EXPECT_EQ(bbs_.Ansi(), "previous ANSI");
   EXPECT_EQ(bbs_.BulletinNames().size(), 3U);  // the ANSI one's temporary file stayed
   const ChildResult next = testing::RunChild(command);
@@ -635,7 +630,7 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsRemovesTheTemporaryFiles_NeedsPtr
   });
   EXPECT_EQ(failed.ExitCode, 5);
   EXPECT_EQ(failed.Out, "");
-  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_);
   EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
   EXPECT_TRUE(fs::is_directory(ansi));
 }
