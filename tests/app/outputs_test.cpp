@@ -330,15 +330,23 @@ TEST_P(OutputTest, AnotherFileOfTheRunIsRefused) {
   }
 }
 
-// Standard output closed, or on a full disk: the I/O failure block and its code, after
-// the bulletins are in place (6: no standard output to write to; 101: the write failed).
+// Standard output closed, a pipe whose reader is gone, or a full disk: the I/O failure
+// block and its code (6: no standard output to write to, before anything is put in
+// place; 101: the write failed, after the bulletins are in place).
 TEST_P(OutputTest, AFailedWriteToStandardOutputEndsTheRunWithItsCode) {
   PutPreviousBulletins();
-  const ChildRun run = Command({Option(), "-"});
+  ChildRun run = Command({Option(), "-"});
   ChildResult result = testing::RunChild(UnderBash(run, "exec \"$@\" >&-"));
   EXPECT_EQ(result.ExitCode, 6);
   EXPECT_NE(result.Err.find(" IO Error 6 Detected - ABORTING !!!!!\n"), npos) << result.Err;
   ExpectPreviousBulletins("closed");
+  run.OutputToClosedPipe = true;
+  result = testing::RunChild(run);
+  run.OutputToClosedPipe = false;
+  EXPECT_EQ(result.ExitCode, 101);
+  EXPECT_NE(result.Err.find(" IO Error 101 Detected - ABORTING !!!!!\n"), npos) << result.Err;
+  ExpectNewBulletins("no reader");
+  PutPreviousBulletins();
   TOLVANE_SKIP_WITHOUT_ROOT("it mounts a full tmpfs as standard output");
   // More than the 4 KiB the disk holds.
   for (int i = 0; i < 60; ++i) bbs_.Queue("OUT", "N-00Q" + std::to_string(100 + i) + ".001", 10);
