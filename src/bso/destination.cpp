@@ -432,6 +432,7 @@ std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
   destination.Address = entries.front().Address;
   destination.Shown = AddressShown::kUnsigned;
   destination.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
+  destination.Domains = context.Domain;
   const std::uint64_t first = read.Keep() ? read.Store().Size() : 0;
   for (const BsoEntry& entry : entries) ReadEntry(read, entry);
   if (!read.Queued) return read.Items;

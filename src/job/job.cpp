@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "binkd/configuration.h"
 #include "boxes/reader.h"
 #include "bso/reader.h"
@@ -37,7 +38,8 @@ class ConsoleStatus final : public ReadStatus {
   void Warn(ReadWarning warning) override {
     if (warning.Shown) {
       SetLineKind(console_, LineKind::kWarning);
-      WriteText(console_, " Cannot Read " + HostTextToCp437(warning.Path) + " : ");
+      WriteText(console_, (warning.Unread ? " Cannot Read " : " Warning : ") +
+                              HostTextToCp437(warning.Path) + " : ");
       WriteLine(console_, warning.Problem);
       SetLineKind(console_, LineKind::kProgress);
       SetTextColor(console_, kLightCyan);
@@ -97,7 +99,8 @@ void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) 
     std::uint16_t error = FindBsoBase(base.Directory, read.Services, &path);
     BsoBaseRead base_read;
     if (error == 0) {
-      base_read = ReadBsoBase(read, path, base.Zone);
+      // A BSO line names no domain: binkd and hpt name a domain's outbound after it.
+      base_read = ReadBsoBase(read, path, base.Zone, std::string(BaseName(path)));
       error = base_read.ListingError;
     }
     if (error != 0) {
@@ -126,7 +129,7 @@ void ReadBinkdDomains(BsoRead& read, const BinkdQueues& queues, Console& console
     if (!domain.AliasOf.empty() || domain.Outbound.empty()) continue;
     const std::string shown = HostTextToCp437(WithTrailingSeparator(domain.Outbound));
     WriteLine(console, " Scanning BinkleyTerm-style Outbound " + shown);
-    const BsoBaseRead base = ReadBsoBase(read, domain.Outbound, domain.Zone);
+    const BsoBaseRead base = ReadBsoBase(read, domain.Outbound, domain.Zone, domain.Name);
     if (base.ListingError != 0) {
       const std::string_view text = IoFailureText(base.ListingError);
       read.Status.Warn(
@@ -245,10 +248,11 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  BsoRead read{destinations, details, read_state, status, host, {}};
+  BsoRead read{destinations, details, read_state, status, host, {}, {}, {}, 0};
   if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
   if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);
+  view.Domains = std::move(read.Domains);
   view.OwnAddress = job.Config.OwnAddress;
   view.Title = BulletinTitle(job.Config);
   view.MailerStates = !job.Config.Bso.empty() || !job.Config.Binkd.Empty();
