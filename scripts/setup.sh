@@ -32,6 +32,9 @@ test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang clang-14 l
 # binkd, the BinkleyTerm-style outbound's mailer, for the loopback sessions and its queue
 # listing in tests/bso.
 test_set+=(binkd)
+# The slow disk of the Ctrl-C tests and benchmark: a FUSE file system (libfuse3), mounted
+# with fusermount3 (fuse3) where the user is not root.
+test_set+=(libfuse3-dev fuse3)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
 # recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the
