@@ -2,10 +2,12 @@
 # How long Ctrl-C takes to end a run on a slow disk: a FUSE file system that takes
 # DELAY_MS over every request (tests/support/slow_fs/slow_fs.c), in each phase of a run
 # that would go on for a minute or more. SIGINT comes two seconds into the run; the time
-# from it to the end of the process is measured RUNS times a phase.
+# from it to the end of the process is measured RUNS times a phase (the JSON's phase:
+# two seconds after its temporary file appears).
 #
-#   sudo bench/ctrl_c.sh [BUILD_DIR] [RUNS] [DELAY_MS]
+#   sudo bench/ctrl_c.sh [BUILD_DIR] [RUNS] [DELAY_MS] [PHASE...]
 #
+# PHASE: dbridge, flow_files, references, json, bulletins (default: all five).
 # BUILD_DIR is a build with the tests (cmake --preset release -DTOLVANE_TESTS=ON;
 # default build/release): its program and its slow file system are used. Mounting needs
 # root, or fusermount3 (Debian's fuse3).
@@ -16,10 +18,10 @@ runs=${2:-5}
 delay=${3:-200}
 program=$build/src/tolvane
 slow_fs=$build/tests/support/tolvane_slow_fs
-[ -x "$program" ] && [ -x "$slow_fs" ] || {
+if [ ! -x "$program" ] || [ ! -x "$slow_fs" ]; then
   echo "no $program or $slow_fs: build with cmake --preset release -DTOLVANE_TESTS=ON" >&2
   exit 1
-}
+fi
 
 work=$(mktemp -d)
 fs_pid=
@@ -42,9 +44,10 @@ fresh() {
   source=$work/sys/source
   slow=$work/sys/slow
 }
+# The configuration: the outbound lines $1, the bulletins in $2 (default fast/BBS).
 configure() {
-  printf 'MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\n%sOUTDIR %s\r\n' "$1" "$fast/BBS" \
-    >"$fast/TOLVANE.CFG"
+  printf 'MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\n%sOUTDIR %s\r\n' "$1" \
+    "${2:-$fast/BBS}" >"$fast/TOLVANE.CFG"
 }
 mount_slow() {
   "$slow_fs" "$source" "$slow" "$delay" >"$work/fs.log" 2>&1 &
@@ -58,9 +61,13 @@ mount_slow() {
   exit 1
 }
 
+# 36,000 names of 240 bytes: a request of the kernel's for a listing holds about a hundred.
+fill_with_long_names() {
+  (cd "$1" && seq -f "f%05g$(printf '%0230d' 0).log" 1 36000 | xargs touch)
+}
 lay_dbridge() {
   mkdir -p "$source/OUT"
-  for i in $(seq -w 1 400); do echo x >"$source/OUT/X-000$i.TMP"; done
+  fill_with_long_names "$source/OUT"
   configure "$(printf 'TOLX %s\r\nTOLP %s\r\n' "$slow/OUT" "$fast/PKT")"
 }
 lay_flow_files() {
@@ -78,12 +85,20 @@ lay_references() {
   done >"$fast/outbound/00fa0002.flo"
   configure "$(printf 'BSO 2 %s\r\n' "$fast/outbound")"
 }
+lay_bulletins() {
+  mkdir -p "$source/BBS" "$fast/outbound"
+  fill_with_long_names "$source/BBS"
+  echo /nowhere/mail.zip >"$fast/outbound/00fa0002.flo"
+  configure "$(printf 'BSO 2 %s\r\n' "$fast/outbound")" "$slow/BBS"
+}
 lay_json() {
   mkdir -p "$fast/outbound"
   echo x >"$fast/files/mail.zip"
-  yes "$fast/files/mail.zip" | head -n 250000 >"$fast/outbound/00fa0002.flo"
+  awk -v path="$fast/files/mail.zip" 'BEGIN { for (i = 0; i < 150000; ++i) print path }' \
+    >"$fast/outbound/00fa0002.flo"
   configure "$(printf 'BSO 2 %s\r\n' "$fast/outbound")"
   options=(--json "$slow/queue.json")
+  wait_for_output=1
 }
 
 # One run: SIGINT two seconds in; prints the seconds from it to the end.
@@ -91,6 +106,13 @@ measure() {
   (cd "$fast" && exec env -i TOL="$fast/TOLVANE.CFG" TZ=UTC0 TERM=dumb TMPDIR="$fast" \
     "$program" "${options[@]}" >"$work/out" 2>"$work/err") &
   local pid=$! status=0
+  # The JSON is the last thing made: Ctrl-C waits for its temporary file.
+  if [ -n "$wait_for_output" ]; then
+    for _ in $(seq 3000); do
+      compgen -G "$source/.*.tmp" >/dev/null && break
+      sleep 0.01
+    done
+  fi
   sleep 2
   local start
   start=$(date +%s.%N)
@@ -106,19 +128,27 @@ measure() {
 }
 
 printf '%-34s %8s %8s   (%s runs, %s ms a request)\n' phase median max "$runs" "$delay"
-for phase in dbridge:"D'Bridge listing" flow_files:"BSO flow files" \
-  references:"statuses of files sent" json:"JSON made and written"; do
-  name=${phase%%:*}
+declare -A titles=([dbridge]="D'Bridge listing" [flow_files]="BSO flow files"
+  [references]="statuses of files sent" [json]="JSON made and written"
+  [bulletins]="bulletins' folder looked through")
+phases=("${@:4}")
+[ ${#phases[@]} -gt 0 ] || phases=(dbridge flow_files references json bulletins)
+for name in "${phases[@]}"; do
+  [ -n "${titles[$name]:-}" ] || {
+    echo "no phase $name" >&2
+    exit 64
+  }
   times=()
   for _ in $(seq "$runs"); do
     fresh
     options=()
+    wait_for_output=
     "lay_$name"
     mount_slow
     times+=("$(measure)")
   done
   stop_fs
-  printf '%s\n' "${times[@]}" | sort -g | awk -v name="${phase#*:}" '
+  printf '%s\n' "${times[@]}" | sort -g | awk -v name="${titles[$name]}" '
     { t[NR] = $1 }
     END {
       median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2

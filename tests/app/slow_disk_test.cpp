@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,11 @@ std::vector<std::string> TemporaryFiles(const fs::path& dir) {
   return found;
 }
 
+std::string Capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // Seconds until `pid` ends (it is left to be reaped), or none within `limit`.
 std::optional<double> SecondsToEnd(pid_t pid, std::chrono::seconds limit) {
   const auto start = steady_clock::now();
@@ -62,6 +68,14 @@ std::optional<double> SecondsToEnd(pid_t pid, std::chrono::seconds limit) {
 // A system whose outbound, referenced files or outputs lie, in part, on the slow disk:
 // what is put under Source() shows under Slow(). The bulletins lie on the fast disk with
 // their previous contents.
+// 36,000 names of 240 bytes in `dir`: a request of the kernel's for a listing holds about
+// a hundred of them.
+void FillWithLongNames(const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::string tail = std::string(230, '0') + ".log";
+  for (int i = 0; i < 36000; ++i) WriteWholeFile(dir / ("f" + std::to_string(i) + tail), "");
+}
+
 class SlowSystem {
  public:
   SlowSystem() {
@@ -78,11 +92,12 @@ class SlowSystem {
   [[nodiscard]] fs::path Source() const { return temp_.Path() / "source"; }
   [[nodiscard]] fs::path Slow() const { return temp_.Path() / "slow"; }
 
-  // The configuration: the node 2:250/1, the outbound lines given, the bulletins in BBS.
-  void Configure(const std::string& outbounds) const {
-    WriteWholeFile(Fast() / "TOLVANE.CFG", "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\n" +
-                                               outbounds + "OUTDIR " + (Fast() / "BBS").string() +
-                                               "\r\n");
+  // The configuration: the node 2:250/1, the outbound lines given, the bulletins in BBS
+  // on the fast disk unless `bulletins` says where.
+  void Configure(const std::string& outbounds, const fs::path& bulletins = {}) const {
+    WriteWholeFile(Fast() / "TOLVANE.CFG",
+                   "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\n" + outbounds + "OUTDIR " +
+                       (bulletins.empty() ? Fast() / "BBS" : bulletins).string() + "\r\n");
   }
   void ConfigureBso(const fs::path& base) const { Configure("BSO 2 " + base.string() + "\r\n"); }
   // The line that announces the reading of a BinkleyTerm-style outbound.
@@ -94,14 +109,9 @@ class SlowSystem {
   // it is stopped. Each holds at least 300 requests of 0.2 s on the slow disk: the run
   // would take a minute or more.
 
-  // D'Bridge's listing looks at the status of each name that fits its pattern.
+  // D'Bridge's listing of a folder of names that its pattern passes over.
   std::string DbridgeListing() const {
-    fs::create_directories(Source() / "OUT");
-    for (int i = 0; i < 400; ++i) {
-      std::array<char, 16> name{};
-      std::snprintf(name.data(), name.size(), "X-%06d.TMP", i);
-      WriteWholeFile(Source() / "OUT" / name.data(), "x");
-    }
+    FillWithLongNames(Source() / "OUT");
     Configure("TOLX " + (Slow() / "OUT").string() + "\r\nTOLP " + (Fast() / "PKT").string() +
               "\r\n");
     return " Scanning Xmail Outbound Directory";
@@ -130,17 +140,28 @@ class SlowSystem {
     ConfigureBso(Fast() / "outbound");
     return BsoLine(Fast() / "outbound");
   }
-  // The queue as JSON on the slow disk, 20 MB of it: a flow file on the fast disk that
-  // names one file 250,000 times (each line after the first is listed as sent before).
+  // The queue as JSON on the slow disk, 22 MB of it: a flow file on the fast disk that
+  // names one file 150,000 times (each line after the first is listed as sent before).
   std::string JsonOutput() const {
     fs::create_directories(Fast() / "outbound");
     const fs::path file = Fast() / "files" / "mail.zip";
     WriteWholeFile(file, "x");
     std::string lines;
-    for (int i = 0; i < 250000; ++i) lines += file.string() + "\n";
+    for (int i = 0; i < 150000; ++i) lines += file.string() + "\n";
     WriteWholeFile(Fast() / "outbound" / "00fa0002.flo", lines);
     ConfigureBso(Fast() / "outbound");
     return " Creating " + (Fast() / "BBS").string() + "/Tolvane.A?? Files";
+  }
+
+  // The bulletins' folder on the slow disk, among 36,000 other long names: the names are
+  // looked at for temporary files that killed runs left.
+  std::string BulletinFolder() const {
+    FillWithLongNames(Source() / "BBS");
+    fs::copy(Fast() / "BBS", Source() / "BBS");
+    fs::create_directories(Fast() / "outbound");
+    WriteWholeFile(Fast() / "outbound" / "00fa0002.flo", "/nowhere/mail.zip\n");
+    Configure("BSO 2 " + (Fast() / "outbound").string() + "\r\n", Slow() / "BBS");
+    return " Creating " + (Slow() / "BBS").string() + "/Tolvane.A?? Files";
   }
 
   [[nodiscard]] ChildRun Command(const std::vector<std::string>& options) const {
@@ -154,8 +175,11 @@ class SlowSystem {
   }
 
   void ExpectNothingLeftBehind(const std::string& when) const {
-    EXPECT_EQ(ReadWholeFile(Fast() / "BBS" / "Tolvane.Asc"), kPreviousPlain) << when;
-    EXPECT_EQ(ReadWholeFile(Fast() / "BBS" / "Tolvane.Ans"), kPreviousAnsi) << when;
+    for (const fs::path& bulletins : {Fast() / "BBS", Source() / "BBS"}) {
+      if (!fs::exists(bulletins)) continue;
+      EXPECT_EQ(ReadWholeFile(bulletins / "Tolvane.Asc"), kPreviousPlain) << when;
+      EXPECT_EQ(ReadWholeFile(bulletins / "Tolvane.Ans"), kPreviousAnsi) << when;
+    }
     EXPECT_EQ(TemporaryFiles(Fast()), std::vector<std::string>()) << when;
     EXPECT_EQ(TemporaryFiles(Source()), std::vector<std::string>()) << when;
     EXPECT_FALSE(fs::exists(Source() / "queue.json")) << when;
@@ -178,6 +202,7 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
            Phase{"BSO flow files", &SlowSystem::BsoFlowFiles},
            Phase{"statuses of the files a flow file sends", &SlowSystem::ReferenceStatuses},
            Phase{"JSON made and written", &SlowSystem::JsonOutput, true},
+           Phase{"the bulletins' folder looked through", &SlowSystem::BulletinFolder},
        }) {
     const SlowSystem system;
     const std::string last_line = (system.*phase.Lay)();
@@ -187,6 +212,11 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
     std::vector<std::string> options;
     if (phase.JsonOnSlowDisk) options = {"--json", (system.Slow() / "queue.json").string()};
     testing::RunningChild child(system.Command(options));
+    // The JSON is the last thing made: Ctrl-C waits for its temporary file.
+    for (int tries = 0; phase.JsonOnSlowDisk && tries < 3000; ++tries) {
+      if (!TemporaryFiles(system.Source()).empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_FALSE(SecondsToEnd(child.Pid(), std::chrono::seconds(0))) << phase.Name << ": too soon";
     ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
@@ -197,7 +227,10 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
     const ChildResult result = child.Finish();
     EXPECT_EQ(result.ExitCode, 255) << phase.Name;
     EXPECT_EQ(result.Err, "^C\n") << phase.Name;
-    EXPECT_TRUE(result.Out.ends_with(last_line + "\n")) << phase.Name << ":\n" << result.Out;
+    // The configuration's paths are shown in capitals, as DOS shows them.
+    EXPECT_TRUE(Capitals(result.Out).ends_with(Capitals(last_line) + "\n"))
+        << phase.Name << ":\n"
+        << result.Out;
     system.ExpectNothingLeftBehind(phase.Name);
   }
 }
