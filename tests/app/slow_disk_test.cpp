@@ -164,11 +164,23 @@ class SlowSystem {
     return " Creating " + (Slow() / "BBS").string() + "/Tolvane.A?? Files";
   }
 
-  [[nodiscard]] ChildRun Command(const std::vector<std::string>& options) const {
+  // The configuration on the slow disk, named in other capitals than its own (as DOS
+  // allows) among 36,000 long names: the name is looked for through the folder's listing.
+  // Nothing is written before the file is found.
+  std::string ConfigurationLookup() const {
+    FillWithLongNames(Source() / "cfg");
+    Configure("TOLX " + (Fast() / "PKT").string() + "\r\nTOLP " + (Fast() / "PKT").string() +
+              "\r\n");
+    fs::copy(Fast() / "TOLVANE.CFG", Source() / "cfg" / "TOLVANE.CFG");
+    return "";
+  }
+
+  [[nodiscard]] ChildRun Command(const std::vector<std::string>& options,
+                                 const fs::path& configuration) const {
     ChildRun run;
     run.Args = {TOLVANE_BINARY};
     run.Args.insert(run.Args.end(), options.begin(), options.end());
-    run.Env = {"TOL=" + (Fast() / "TOLVANE.CFG").string(), "TZ=UTC0", "TERM=dumb",
+    run.Env = {"TOL=" + configuration.string(), "TZ=UTC0", "TERM=dumb",
                "TMPDIR=" + Fast().string()};
     run.Directory = Fast();
     return run;
@@ -193,6 +205,7 @@ struct Phase {
   const char* Name;
   std::string (SlowSystem::*Lay)() const;
   bool JsonOnSlowDisk = false;
+  bool ConfigurationOnSlowDisk = false;
 };
 
 TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
@@ -203,6 +216,7 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
            Phase{"statuses of the files a flow file sends", &SlowSystem::ReferenceStatuses},
            Phase{"JSON made and written", &SlowSystem::JsonOutput, true},
            Phase{"the bulletins' folder looked through", &SlowSystem::BulletinFolder},
+           Phase{"the configuration looked for", &SlowSystem::ConfigurationLookup, false, true},
        }) {
     const SlowSystem system;
     const std::string last_line = (system.*phase.Lay)();
@@ -211,7 +225,10 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
     ASSERT_TRUE(disk.Mounted()) << disk.Log();
     std::vector<std::string> options;
     if (phase.JsonOnSlowDisk) options = {"--json", (system.Slow() / "queue.json").string()};
-    testing::RunningChild child(system.Command(options));
+    const fs::path configuration = phase.ConfigurationOnSlowDisk
+                                       ? system.Slow() / "cfg" / "tolvane.cfg"
+                                       : system.Fast() / "TOLVANE.CFG";
+    testing::RunningChild child(system.Command(options, configuration));
     // The JSON is the last thing made: Ctrl-C waits for its temporary file.
     for (int tries = 0; phase.JsonOnSlowDisk && tries < 3000; ++tries) {
       if (!TemporaryFiles(system.Source()).empty()) break;
@@ -228,7 +245,8 @@ TEST(SlowDiskTest, CtrlCEndsARunWithinACallWhereverItWaitsForTheDisk) {
     EXPECT_EQ(result.ExitCode, 255) << phase.Name;
     EXPECT_EQ(result.Err, "^C\n") << phase.Name;
     // The configuration's paths are shown in capitals, as DOS shows them.
-    EXPECT_TRUE(Capitals(result.Out).ends_with(Capitals(last_line) + "\n"))
+    const std::string out = Capitals(result.Out);
+    EXPECT_TRUE(last_line.empty() ? out.empty() : out.ends_with(Capitals(last_line) + "\n"))
         << phase.Name << ":\n"
         << result.Out;
     system.ExpectNothingLeftBehind(phase.Name);

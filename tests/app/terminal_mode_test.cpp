@@ -394,29 +394,26 @@ TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
   }
 }
 
-// On a disk that takes 0.2 s over every request, Ctrl-C in the middle of a
-// BinkleyTerm-style outbound of 300 flow files (a minute of reading) gives the terminal
-// back once the call under way is done.
+// On a disk that takes 0.2 s over every request, Ctrl-C in the middle of the listing of
+// a D'Bridge outbound of 36,000 long names (a minute of listing) gives the terminal back
+// once the call under way is done.
 TEST_F(TerminalModeTest, CtrlCOnASlowDiskGivesTheTerminalBackWithinACall) {
   TOLVANE_SKIP_WITHOUT_ROOT("mounting the slow disk");
   const fs::path source = pane_->Dir() / "source";
   const fs::path slow = pane_->Dir() / "slow";
-  fs::create_directories(source / "outbound");
+  fs::create_directories(source / "OUT");
   fs::create_directories(slow);
-  for (int node = 1; node <= 300; ++node) {
-    std::array<char, 16> name{};
-    std::snprintf(name.data(), name.size(), "00fa%04x.flo", node);
-    std::ofstream(source / "outbound" / name.data()) << "/nowhere/mail.zip\n";
-  }
+  const std::string tail = std::string(230, '0') + ".log";  // a hundred names a request
+  for (int i = 0; i < 36000; ++i) std::ofstream(source / "OUT" / ("f" + std::to_string(i) + tail));
   std::ofstream(pane_->Dir() / "TOLVANE.CFG")
-      << "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\nBSO 2 " << (slow / "outbound").string()
-      << "\r\nOUTDIR " << (pane_->Dir() / "c" / "BBS").string() << "\r\n";
+      << "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX " << (slow / "OUT").string()
+      << "\r\nTOLP " << (pane_->Dir() / "c" / "DB" / "PKT").string() << "\r\n";
   const testing::SlowDisk disk(TOLVANE_SLOW_FS, source, slow, 200);
   ASSERT_TRUE(disk.Mounted()) << disk.Log();
   pane_->RunProgram("", pane_->Dir().string());
   ASSERT_TRUE(pane_
                   ->WaitFor([](const PaneView& v) {
-                    return Contains(v.Lines, " Scanning BinkleyTerm-style Outbound");
+                    return Contains(v.Lines, " Scanning Xmail Outbound Directory");
                   })
                   .AlternateScreen);
   std::this_thread::sleep_for(std::chrono::seconds(1));
