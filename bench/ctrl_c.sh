@@ -7,7 +7,7 @@
 #
 #   sudo bench/ctrl_c.sh [BUILD_DIR] [RUNS] [DELAY_MS] [PHASE...]
 #
-# PHASE: dbridge, flow_files, references, json, bulletins (default: all five).
+# PHASE: dbridge, flow_files, references, json, bulletins, configuration (default: all).
 # BUILD_DIR is a build with the tests (cmake --preset release -DTOLVANE_TESTS=ON;
 # default build/release): its program and its slow file system are used. Mounting needs
 # root, or fusermount3 (Debian's fuse3).
@@ -33,6 +33,7 @@ stop_fs() {
   fi
 }
 trap 'stop_fs; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 
 # A fresh system: fast/ on the disk, source/ shown slowly at slow/.
 fresh() {
@@ -91,6 +92,15 @@ lay_bulletins() {
   echo /nowhere/mail.zip >"$fast/outbound/00fa0002.flo"
   configure "$(printf 'BSO 2 %s\r\n' "$fast/outbound")" "$slow/BBS"
 }
+# The configuration named in other capitals than its own, among the long names: found
+# through the folder's listing.
+lay_configuration() {
+  mkdir -p "$source/cfg"
+  fill_with_long_names "$source/cfg"
+  configure "$(printf 'TOLX %s\r\nTOLP %s\r\n' "$fast/PKT" "$fast/PKT")"
+  cp "$fast/TOLVANE.CFG" "$source/cfg/TOLVANE.CFG"
+  configuration=$slow/cfg/tolvane.cfg
+}
 lay_json() {
   mkdir -p "$fast/outbound"
   echo x >"$fast/files/mail.zip"
@@ -103,7 +113,7 @@ lay_json() {
 
 # One run: SIGINT two seconds in; prints the seconds from it to the end.
 measure() {
-  (cd "$fast" && exec env -i TOL="$fast/TOLVANE.CFG" TZ=UTC0 TERM=dumb TMPDIR="$fast" \
+  (cd "$fast" && exec env -i TOL="$configuration" TZ=UTC0 TERM=dumb TMPDIR="$fast" \
     "$program" "${options[@]}" >"$work/out" 2>"$work/err") &
   local pid=$! status=0
   # The JSON is the last thing made: Ctrl-C waits for its temporary file.
@@ -130,9 +140,9 @@ measure() {
 printf '%-34s %8s %8s   (%s runs, %s ms a request)\n' phase median max "$runs" "$delay"
 declare -A titles=([dbridge]="D'Bridge listing" [flow_files]="BSO flow files"
   [references]="statuses of files sent" [json]="JSON made and written"
-  [bulletins]="bulletins' folder looked through")
+  [bulletins]="bulletins' folder looked through" [configuration]="configuration looked for")
 phases=("${@:4}")
-[ ${#phases[@]} -gt 0 ] || phases=(dbridge flow_files references json bulletins)
+[ ${#phases[@]} -gt 0 ] || phases=(dbridge flow_files references json bulletins configuration)
 for name in "${phases[@]}"; do
   [ -n "${titles[$name]:-}" ] || {
     echo "no phase $name" >&2
@@ -143,6 +153,7 @@ for name in "${phases[@]}"; do
     fresh
     options=()
     wait_for_output=
+    configuration=$fast/TOLVANE.CFG
     "lay_$name"
     mount_slow
     times+=("$(measure)")

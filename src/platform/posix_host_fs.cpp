@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -612,7 +612,7 @@ int OpenScratch(const std::string& folder) {
 
 int PosixHostFs::CreateScratch(std::unique_ptr<HostScratch>* out) {
   if (const int error = Stopped(); error != 0) return error;
-  const char* folder = std::getenv("TMPDIR");
+  const char* folder = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
   const int fd = OpenScratch(folder != nullptr && *folder != '\0' ? folder : "/tmp");
   if (fd < 0) return errno;
   *out = std::make_unique<FdScratch>(fd);
