@@ -37,6 +37,9 @@ test_set+=(binkd)
 # The queue for monitoring: promtool (prometheus) checks the metrics text, and Debian's
 # node exporter serves it from its textfile folder in tests/format.
 test_set+=(prometheus prometheus-node-exporter)
+# The slow disk of the Ctrl-C tests and benchmark: a FUSE file system (libfuse3), mounted
+# with fusermount3 (fuse3) where the user is not root.
+test_set+=(libfuse3-dev fuse3)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
 # recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the

@@ -434,7 +434,10 @@ std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
   destination.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
   destination.Domains = context.Domain;
   const std::uint64_t first = read.Keep() ? read.Store().Size() : 0;
-  for (const BsoEntry& entry : entries) ReadEntry(read, entry);
+  for (const BsoEntry& entry : entries) {
+    context.Status.CheckStop();
+    ReadEntry(read, entry);
+  }
   if (!read.Queued) return read.Items;
   destination.BulletinSize = destination.Size;
   if (read.Keep()) destination.Details.push_back({first, read.Store().Size()});

@@ -34,7 +34,7 @@ class FileSet {
 // packet, flow file or request is among them, with its items in the store and its state
 // when they are wanted. Gives the number of queued items (packets, files to send, polls
 // and requests).
-std::uint64_t ReadBsoDestination(BsoRead& read, const BsoListing& listing,
+std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
                                  std::span<const BsoEntry> entries, FileSet& seen);
 
 }  // namespace tolvane

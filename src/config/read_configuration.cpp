@@ -249,6 +249,7 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
   const Text255 path = ConfigurationPath(host.Env);
   DosTextFile file;
   if (const std::uint16_t error = file.Open(path.View(), host.Env, host.Fs); error != 0) {
+    CheckBreak(console);  // an open that Ctrl-C cut short
     SetLineKind(console, LineKind::kFailure);
     WriteLine(console, " Problem Locating/Using Config File");
     const auto variable = UnmappedDriveVariable(path.View(), host.Env);
