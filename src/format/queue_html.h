@@ -48,7 +48,11 @@ int WriteQueuePage(const QueueView& view, ByteSink& sink);
 // "3 days" (whole units, the largest that fits).
 [[nodiscard]] std::string WaitingText(std::int64_t seconds);
 
-// UTF-8 text as HTML text or attribute value: & < > " ' as character references.
-[[nodiscard]] std::string HtmlEscaped(std::string_view utf8);
+// Text as HTML text or attribute value, every character shown and none acting on what
+// reads the page: & < > " ' as character references; control characters (C0, DEL, C1)
+// as the code page 437 characters of their codes (ESC as the arrow U+2190); characters that
+// reorder text or end a line (bidirectional controls, U+2028, U+2029) as their code,
+// "<U+202E>". Text that is not valid UTF-8 shows each byte as its code page 437 character.
+[[nodiscard]] std::string HtmlEscaped(std::string_view text);
 
 }  // namespace tolvane

@@ -168,8 +168,8 @@ Queue HostileQueue() {
 }
 
 const std::set<std::string> kPageElements = {
-    "body",  "caption", "div",   "h1", "head",  "html", "main",  "meta", "p",     "span",
-    "style", "table",   "tbody", "td", "tfoot", "th",   "thead", "time", "title", "tr"};
+    "bdi",   "body",  "caption", "div", "h1",    "head", "html",  "main", "meta",  "p", "span",
+    "style", "table", "tbody",   "td",  "tfoot", "th",   "thead", "time", "title", "tr"};
 
 bool ValidUtf8(const std::string& text) {
   iconv_t check = ::iconv_open("UTF-32LE", "UTF-8");
@@ -235,15 +235,15 @@ TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
 }
 
 // Hold times are seconds since 1970, shown in local time: here UTC+1 as the fixture's.
-class QueueHtmlStateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+class FixtureTimeZone {
+ public:
+  FixtureTimeZone() {
     const char* tz = std::getenv("TZ");
     saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
     ::setenv("TZ", "CET-1", 1);
     ::tzset();
   }
-  void TearDown() override {
+  ~FixtureTimeZone() {
     if (saved_) {
       ::setenv("TZ", saved_->c_str(), 1);
     } else {
@@ -251,7 +251,16 @@ class QueueHtmlStateTest : public ::testing::Test {
     }
     ::tzset();
   }
+  FixtureTimeZone(const FixtureTimeZone&) = delete;
+  FixtureTimeZone& operator=(const FixtureTimeZone&) = delete;
+
+ private:
   std::optional<std::string> saved_;
+};
+
+class QueueHtmlStateTest : public ::testing::Test {
+ protected:
+  FixtureTimeZone zone_;
 };
 
 TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
@@ -321,6 +330,117 @@ TEST(QueueHtmlTest, NamesFromTheDiskShowAsTextInUtf8) {
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("<i>"), std::string::npos);
   EXPECT_TRUE(ValidUtf8(html));
+}
+
+// A destination of a BinkleyTerm-style outbound whose oldest file is `name`: its bytes
+// as the host gave them, not limited to 8.3 names in code page 437 as D'Bridge's are.
+Destination BsoRow(std::uint16_t node, std::string_view name) {
+  Destination row;
+  row.Address = {2, 250, node, 0};
+  row.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
+  row.Size = row.BulletinSize = 10;
+  row.Files = 1;
+  row.Times.Take(LocalTime(kNow - 60));
+  row.Oldest =
+      OldestItem{kNow - 60, "/var/spool/ftn/outbound/" + std::string(name), ItemOrigin::kBso};
+  return row;
+}
+
+// The characters no text from the disk may bring into the page as they are: C0 controls
+// but the page's own line ends, DEL, C1 controls, and those that reorder text or end a
+// line. Gives each one found, as U+XXXX.
+std::vector<std::string> RawControls(const std::string& html) {
+  iconv_t decode = ::iconv_open("UTF-32LE", "UTF-8");
+  std::string in = html;
+  std::vector<char32_t> codes(html.size() + 1);
+  char* in_at = in.data();
+  auto* out_at = reinterpret_cast<char*>(codes.data());
+  std::size_t in_left = in.size();
+  std::size_t out_left = codes.size() * sizeof(char32_t);
+  const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(decode);
+  if (done == static_cast<std::size_t>(-1)) return {"not UTF-8"};
+  codes.resize(codes.size() - out_left / sizeof(char32_t));
+  const std::set<char32_t> turning = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202B,
+                                      0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  std::vector<std::string> found;
+  for (const char32_t code : codes) {
+    if ((code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F) || turning.contains(code)) {
+      char text[16];
+      std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+      found.emplace_back(text);
+    }
+  }
+  return found;
+}
+
+// Names that would act on what reads the page: retitle or clear a terminal that is given
+// it (cat), show "gnp.exe" as "exe.png", or close the markup.
+struct HostileName {
+  std::string Name;   // as the disk has it
+  std::string Held;   // what the page's bytes hold of it
+  std::string Shown;  // what a reader sees
+};
+
+const std::vector<HostileName>& HostileNames() {
+  static const std::vector<HostileName> names = {
+      {"\x1B]0;owned\x07.pkt", "\u2190]0;owned\u2022.pkt", "\u2190]0;owned\u2022.pkt"},
+      {"\x1B[2J\x1B[H.flo", "\u2190[2J\u2190[H.flo", "\u2190[2J\u2190[H.flo"},
+      {"a\tb\nc\rd\x7F", "a\u25CBb\u25D9c\u266Ad\u2302", "a\u25CBb\u25D9c\u266Ad\u2302"},
+      {"\xC2\x9B"
+       "2J\xC2\x85.zip",
+       "\u00A22J\u00E0.zip", "\u00A22J\u00E0.zip"},  // C1: CSI, NEL
+      {"photo\u202Egnp.exe", "photo&lt;U+202E&gt;gnp.exe", "photo<U+202E>gnp.exe"},
+      {"\u202A\u202B\u202C\u202D", "&lt;U+202A&gt;&lt;U+202B&gt;&lt;U+202C&gt;&lt;U+202D&gt;",
+       "<U+202A><U+202B><U+202C><U+202D>"},
+      {"\u2066\u2067\u2068\u2069", "&lt;U+2066&gt;&lt;U+2067&gt;&lt;U+2068&gt;&lt;U+2069&gt;",
+       "<U+2066><U+2067><U+2068><U+2069>"},
+      {"\u200E\u200F\u061C", "&lt;U+200E&gt;&lt;U+200F&gt;&lt;U+061C&gt;",
+       "<U+200E><U+200F><U+061C>"},
+      {"line\u2028break\u2029", "line&lt;U+2028&gt;break&lt;U+2029&gt;",
+       "line<U+2028>break<U+2029>"},
+      {"it's \"a\" <b>&amp;<br>", "it&#39;s &quot;a&quot; &lt;b&gt;&amp;amp;&lt;br&gt;",
+       "it's \"a\" <b>&amp;<br>"},
+      {"\xFF\x1B\x9B.pkt", "\u00A0\u2190\u00A2.pkt", "\u00A0\u2190\u00A2.pkt"},  // not UTF-8
+      {"\u05E7\u05D5\u05D1\u05E5.pkt", "\u05E7\u05D5\u05D1\u05E5.pkt",
+       "\u05E7\u05D5\u05D1\u05E5.pkt"},  // Hebrew stays itself, isolated
+  };
+  return names;
+}
+
+// The page of a BinkleyTerm-style outbound whose destinations' oldest files have those names.
+std::string HostileNamesPage() {
+  std::vector<Destination> rows;
+  for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+    rows.push_back(BsoRow(static_cast<std::uint16_t>(10 + i), HostileNames()[i].Name));
+  }
+  QueueView view = testing::RowsView(std::move(rows), NodeAddress{2, 250, 1, 0});
+  view.Generated = kGenerated;
+  testing::StringSink sink;
+  EXPECT_EQ(WriteQueuePage(view, sink), 0);
+  return sink.Text;
+}
+
+// The page holds them shown: control characters as the code page 437 characters of their
+// codes, characters that reorder or break text as their code, markup characters as
+// references; each name isolated. The page's bytes are checked, not only what a parser
+// makes of them: a parser undoes every reference.
+TEST(QueueHtmlTest, NamesFromTheDiskReachThePageShownNotObeyed) {
+  const std::string html = HostileNamesPage();
+  const ShownTable page = testing::ReadPage(html);
+  ASSERT_EQ(page.Rows.size(), HostileNames().size());
+  for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+    const HostileName& name = HostileNames()[i];
+    EXPECT_NE(html.find("<td class=\"oldest\"><bdi>" + name.Held + "</bdi></td>"),
+              std::string::npos)
+        << name.Held;
+    EXPECT_EQ(page.Rows[i].at(7), name.Shown);
+  }
+  EXPECT_EQ(RawControls(html), std::vector<std::string>{});
+  for (const char byte : {'\x1B', '\x07', '\x7F'}) {
+    EXPECT_EQ(html.find(byte), std::string::npos) << static_cast<int>(byte);
+  }
+  EXPECT_EQ(html.find("\xE2\x80\xAE"), std::string::npos);  // U+202E
 }
 
 // WCAG 2's relative luminance and contrast ratio.
@@ -417,8 +537,8 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
   const testing::TemporaryDirectory dir;
   const Queue sample = SampleQueue();
-  for (const std::string& html :
-       {Page(sample), Page(Queue{}), Page(HostileQueue()), PageWithStates(sample, {Held({}, 1)})}) {
+  for (const std::string& html : {Page(sample), Page(Queue{}), Page(HostileQueue()),
+                                  HostileNamesPage(), PageWithStates(sample, {Held({}, 1)})}) {
     const fs::path page = WritePage(dir, "queue.html", html);
     const testing::BoundedResult tidy =
         testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
@@ -473,6 +593,11 @@ TEST_F(QueueHtmlBrowserTest, TheBrowserShowsTheBulletinsTableAndNamesAsText) {
       EXPECT_TRUE(kPageElements.contains(element)) << element;
     }
   }
+  const std::string names = HostileNamesPage();
+  const std::optional<std::string> dom = testing::DumpDom(WritePage(dir_, "names.html", names));
+  ASSERT_TRUE(dom.has_value());
+  EXPECT_EQ(testing::ReadPage(*dom), testing::ReadPage(names));
+  EXPECT_EQ(testing::ElementNames(*dom), testing::ElementNames(names));
 }
 
 TEST_F(QueueHtmlBrowserTest, AScreenshotShowsThePageInTheBulletinsColours) {
@@ -495,17 +620,18 @@ TEST_F(QueueHtmlBrowserTest, AScreenshotShowsThePageInTheBulletinsColours) {
   EXPECT_EQ(image->Count(0x5555FF), 0U);
 }
 
-// A copy of the page with a probe that marks, in three squares at its top left, green for
-// yes and red for no: the window is `width` wide; the page does not scroll sideways; the
-// table's box does. The page itself has no script: only this copy has.
-std::string WithLayoutProbe(std::string html, int width) {
+// A copy of the page with a probe that answers `questions` (script expressions) in
+// squares of 20 pixels along its top left, green for yes and red for no; the first asks
+// whether the window is `width` wide. The page itself has no script: only this copy has.
+std::string WithLayoutProbe(std::string html, int width,
+                            const std::vector<std::string>& questions) {
+  std::string answers = "[window.innerWidth===" + std::to_string(width);
+  for (const std::string& question : questions) answers += ",(" + question + ")";
   const std::string probe =
       "<script>function probe(){var root=document.documentElement,"
-      "box=document.querySelector('.queue');"
-      "[window.innerWidth===" +
-      std::to_string(width) +
-      ",root.scrollWidth<=root.clientWidth,box.scrollWidth>box.clientWidth]"
-      ".forEach(function(yes,i){var m=document.getElementById('probe'+i);"
+      "box=document.querySelector('.queue');" +
+      answers +
+      "].forEach(function(yes,i){var m=document.getElementById('probe'+i);"
       "if(!m){m=document.createElement('div');m.id='probe'+i;document.body.appendChild(m);}"
       "m.style.cssText='position:fixed;top:0;width:20px;height:20px;left:'+(20*i)+'px;"
       "background:'+(yes?'#00ff00':'#ff0000');});requestAnimationFrame(probe);}probe();</script>";
@@ -513,16 +639,149 @@ std::string WithLayoutProbe(std::string html, int width) {
   return html;
 }
 
-TEST_F(QueueHtmlBrowserTest, AtAPhonesWidthOnlyTheTableScrollsSideways) {
-  const fs::path png = dir_.Path() / "phone.png";
-  const std::string html = WithLayoutProbe(Page(SampleQueue()), 360);
-  ASSERT_TRUE(testing::Screenshot(WritePage(dir_, "probe.html", html), 360, 800, png));
+// The probe's answers, as a screenshot of `width` x 800 shows them; "" when all are yes,
+// else the first question answered no.
+std::string ProbeAnswers(const testing::TemporaryDirectory& dir, const std::string& html, int width,
+                         const std::vector<std::string>& questions) {
+  const fs::path png = dir.Path() / "probe.png";
+  std::filesystem::remove(png);
+  if (!testing::Screenshot(WritePage(dir, "probe.html", WithLayoutProbe(html, width, questions)),
+                           width, 800, png)) {
+    return "no screenshot";
+  }
   const std::optional<testing::RgbImage> image = testing::ReadPng(png);
-  ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->Width, 360U);
-  EXPECT_EQ(image->Pixel(10, 10), 0x00FF00U) << "the window is not 360 wide";
-  EXPECT_EQ(image->Pixel(30, 10), 0x00FF00U) << "the page scrolls sideways";
-  EXPECT_EQ(image->Pixel(50, 10), 0x00FF00U) << "the table does not scroll in its box";
+  if (!image || image->Width != static_cast<std::uint32_t>(width)) return "no picture that wide";
+  for (std::size_t i = 0; i <= questions.size(); ++i) {
+    if (image->Pixel(static_cast<std::uint32_t>(20 * i + 10), 10) != 0x00FF00U) {
+      return i == 0 ? "the window is not " + std::to_string(width) + " wide" : questions[i - 1];
+    }
+  }
+  return "";
+}
+
+// The sample queue with a destination whose oldest file came in seconds ago, and the
+// mailer's states of a BinkleyTerm-style outbound, the longest that can be said first.
+std::string PageWithLongStates() {
+  Queue queue = SampleQueue();
+  const NodeAddress fresh{4, 5020, 1042, 15};  // after the sample's rows
+  QueueEntry row = Row(fresh, 2147483647);
+  row.NetmailC = row.XmailC = 1;
+  queue.AddRow(row, {File("C-POINT.00F", fresh, 64, kNow - 30)});
+  MailerState all = Held(kNow + 86400 + 1800, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  all.CallingSince = LocalTime(kNow - 60);
+  return PageWithStates(queue, {all, Held(kNow + 86400 + 1800, 3), Busy(kNow - 120), Tries(12)});
+}
+
+// Neither the page nor the table's box scrolls sideways.
+const std::vector<std::string> kNoSidewaysScroll = {"root.scrollWidth<=root.clientWidth",
+                                                    "box.scrollWidth<=box.clientWidth"};
+
+TEST_F(QueueHtmlBrowserTest, AWideWindowShowsTheWholeTableWithItsStates) {
+  const FixtureTimeZone zone;
+  std::vector<std::string> questions = kNoSidewaysScroll;
+  questions.emplace_back("getComputedStyle(document.querySelector('table')).display==='table'");
+  for (const std::string& html : {PageWithLongStates(), Page(SampleQueue()), Page(Queue{})}) {
+    EXPECT_EQ(ProbeAnswers(dir_, html, 1280, questions), "");
+  }
+}
+
+// On a phone each destination is a block of lines, each cell under its column's heading
+// as a label; no date or time is broken inside.
+TEST_F(QueueHtmlBrowserTest, OnAPhoneTheRowsReadWithoutScrollingSideways) {
+  const FixtureTimeZone zone;
+  std::vector<std::string> questions = kNoSidewaysScroll;
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('time')).every(function(t){"
+      "return t.getClientRects().length===1;})");
+  // Every cell that shows anything is labelled with its column's heading.
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('tbody td,tfoot td')).every(function(td){"
+      "if(!td.textContent||td.className==='empty')return true;"
+      "var th=document.querySelector('thead th.'+td.className);"
+      "return getComputedStyle(td,'::before').content==='\"'+th.textContent+'\"';})");
+  // A row's cells stand one under another.
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('tbody tr')).every(function(tr){"
+      "var c=tr.querySelectorAll('th,td');return c.length<2||"
+      "c[1].getBoundingClientRect().top>=c[0].getBoundingClientRect().bottom;})");
+  for (const int width : {360, 390}) {
+    for (const std::string& html : {PageWithLongStates(), Page(HostileQueue()), Page(Queue{})}) {
+      EXPECT_EQ(ProbeAnswers(dir_, html, width, questions), "") << width;
+    }
+  }
+}
+
+// A PDF as pdftotext -bbox reads it: its pages, and its words with their right edges and
+// the width of their page, in points.
+struct PrintedWord {
+  double Right = 0;
+  double PageWidth = 0;
+  std::string Text;
+};
+struct Printed {
+  std::size_t Pages = 0;
+  std::vector<PrintedWord> Words;
+};
+
+Printed ReadPrinted(const fs::path& pdf) {
+  const testing::BoundedResult boxes =
+      testing::RunBounded({"pdftotext", "-bbox", pdf.string(), "-"}, {}, std::chrono::seconds(30));
+  Printed printed;
+  const std::regex page_or_word(
+      R"re(<page width="([0-9.]+)"|<word xMin="[0-9.]+" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  double width = 0;
+  for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), page_or_word);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      width = std::stod((*it)[1].str());
+      ++printed.Pages;
+    } else {
+      printed.Words.push_back({std::stod((*it)[2].str()), width, (*it)[3].str()});
+    }
+  }
+  return printed;
+}
+
+// A queue longer than a page, printed on A4 portrait (the paper a copy of the page asks
+// for): every column whole within the paper's width, the states' words in their order,
+// the totals once, under the last row.
+TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) {
+  if (testing::FindOnPath("pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const FixtureTimeZone zone;
+  Queue queue = SampleQueue();
+  std::vector<MailerState> states = {Held(kNow + 86400 + 1800, 3), Busy(kNow - 120)};
+  for (std::int16_t node = 300; node < 420; ++node) {
+    const NodeAddress address{5, 250, node, 0};  // after the sample's rows
+    QueueEntry row = Row(address, 100);
+    row.XmailN = 1;
+    queue.AddRow(row, {File("N-ROW.PKT", address, 100, kNow - 30)});
+  }
+  MailerState all = Held(kNow + 86400 + 1800, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  all.CallingSince = LocalTime(kNow - 60);
+  states.resize(20, all);
+  std::string html = PageWithStates(queue, states);
+  html.insert(html.find("</style>"), "@page{size:A4 portrait}\n");
+  const fs::path pdf = dir_.Path() / "printed.pdf";
+  ASSERT_TRUE(testing::PrintToPdf(WritePage(dir_, "queue.html", html), pdf));
+  const Printed printed = ReadPrinted(pdf);
+  EXPECT_GE(printed.Pages, 3U);
+  std::string all_words;
+  std::size_t totals = 0;
+  for (const PrintedWord& word : printed.Words) {
+    EXPECT_NEAR(word.PageWidth, 595.3, 1.0) << "not A4";
+    EXPECT_LE(word.Right, word.PageWidth - 10) << word.Text << " is cut at the paper's edge";
+    all_words += (all_words.empty() ? "" : " ") + word.Text;
+    totals += word.Text == "Total" ? 1 : 0;
+  }
+  EXPECT_NE(all_words.find("on hold until 19-Nov-2024 10:00, 3 failed tries"), std::string::npos);
+  EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
+                           "on hold until 19-Nov-2024 10:00, 3 failed tries"),
+            std::string::npos);
+  EXPECT_EQ(totals, 1U);
+  EXPECT_NE(all_words.find("Total Entries : 123"), std::string::npos);
+  EXPECT_GT(all_words.find("Total Entries : 123"), all_words.rfind("5:250/419.0"));
 }
 
 TEST_F(QueueHtmlBrowserTest, ItPrintsBlackOnWhite) {
