@@ -80,7 +80,7 @@ tbody tr,tfoot tr{border-top:2px solid var(--light-blue);padding:0.3em 0}
 tbody tr:first-child{border-top:0}
 tbody th,tfoot th{font-weight:bold;white-space:normal}
 tfoot th,tfoot td{border-top:0}
-.queue td{white-space:normal;overflow-wrap:anywhere;padding-left:calc(18ch + 0.4em);text-align:left}
+.queue td{white-space:normal;padding-left:calc(18ch + 0.4em);text-align:left}
 td:empty{display:none}
 td::before{display:inline-block;width:18ch;margin-left:-18ch;vertical-align:top}
 .empty{padding:1em;text-align:center}

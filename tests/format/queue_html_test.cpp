@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ShownTable;
-using testing::StringSink;
 
 // 18 Nov 2024 09:30:00 in UTC+1; 1731918600 is that instant.
 constexpr std::int64_t kNow = 1731918600;
@@ -90,11 +89,12 @@ Queue SampleQueue() {
   QueueEntry node = Row({2, 250, 100, 0}, 2147483647);
   node.XmailH = 1;
   node.FlagA = 1;
-  queue.AddRow(node, {File("H-00206Y.02S", {2, 250, 100, 0}, 44032, kNow - 3 * 86400 - 7200),
-                      File("A-00206Y.02S", {2, 250, 100, 0}, 3LL << 30, kNow - 86400)});
+  queue.AddRow(
+      node, {File("H-00206Y.02S", {2, 250, 100, 0}, 44032, kNow - std::int64_t{3} * 86400 - 7200),
+             File("A-00206Y.02S", {2, 250, 100, 0}, 3LL << 30, kNow - 86400)});
   QueueEntry far = Row({4, 900, 101, 0}, 768);
   far.NetmailN = far.NetmailI = far.XmailH = far.XmailN = far.XmailC = far.XmailI = 1;
-  queue.AddRow(far, {File("I-0040P0.02T", {4, 900, 101, 0}, 768, kNow - 5 * 3600)});
+  queue.AddRow(far, {File("I-0040P0.02T", {4, 900, 101, 0}, 768, kNow - std::int64_t{5} * 3600)});
   return queue;
 }
 
@@ -171,17 +171,32 @@ const std::set<std::string> kPageElements = {
     "bdi",   "body",  "caption", "div", "h1",    "head", "html",  "main", "meta",  "p", "span",
     "style", "table", "tbody",   "td",  "tfoot", "th",   "thead", "time", "title", "tr"};
 
-bool ValidUtf8(const std::string& text) {
-  iconv_t check = ::iconv_open("UTF-32LE", "UTF-8");
-  std::string in = text;
-  std::string out(text.size() * 4 + 4, '\0');
+// `bytes` converted by iconv from one encoding to another; nothing when they are not
+// valid in the first.
+std::optional<std::string> Converted(const std::string& bytes, const char* from, const char* to) {
+  iconv_t convert = ::iconv_open(to, from);
+  std::string in = bytes;
+  std::string out(bytes.size() * 4 + 4, '\0');
   char* in_at = in.data();
   char* out_at = out.data();
   std::size_t in_left = in.size();
   std::size_t out_left = out.size();
-  const std::size_t done = ::iconv(check, &in_at, &in_left, &out_at, &out_left);
-  ::iconv_close(check);
-  return done != static_cast<std::size_t>(-1) && in_left == 0;
+  const std::size_t done = ::iconv(convert, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+bool ValidUtf8(const std::string& text) {
+  return Converted(text, "UTF-8", "UTF-32LE").has_value();
+}
+
+// One character in UTF-8, from its code: this file holds no bidirectional control as such.
+std::string Utf8Of(char32_t code) {
+  std::string utf32(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) utf32[i] = static_cast<char>(code >> (8 * i) & 0xFFU);
+  return Converted(utf32, "UTF-32LE", "UTF-8").value_or("");
 }
 
 TEST(QueueHtmlTest, WaitingIsSaidInWholeUnits) {
@@ -238,16 +253,16 @@ TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
 class FixtureTimeZone {
  public:
   FixtureTimeZone() {
-    const char* tz = std::getenv("TZ");
+    const char* tz = std::getenv("TZ");  // NOLINT(concurrency-mt-unsafe): one thread
     saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "CET-1", 1);
+    ::setenv("TZ", "CET-1", 1);  // NOLINT(concurrency-mt-unsafe): one thread
     ::tzset();
   }
   ~FixtureTimeZone() {
     if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
+      ::setenv("TZ", saved_->c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
     } else {
-      ::unsetenv("TZ");
+      ::unsetenv("TZ");  // NOLINT(concurrency-mt-unsafe): one thread
     }
     ::tzset();
   }
@@ -350,25 +365,21 @@ Destination BsoRow(std::uint16_t node, std::string_view name) {
 // but the page's own line ends, DEL, C1 controls, and those that reorder text or end a
 // line. Gives each one found, as U+XXXX.
 std::vector<std::string> RawControls(const std::string& html) {
-  iconv_t decode = ::iconv_open("UTF-32LE", "UTF-8");
-  std::string in = html;
-  std::vector<char32_t> codes(html.size() + 1);
-  char* in_at = in.data();
-  auto* out_at = reinterpret_cast<char*>(codes.data());
-  std::size_t in_left = in.size();
-  std::size_t out_left = codes.size() * sizeof(char32_t);
-  const std::size_t done = ::iconv(decode, &in_at, &in_left, &out_at, &out_left);
-  ::iconv_close(decode);
-  if (done == static_cast<std::size_t>(-1)) return {"not UTF-8"};
-  codes.resize(codes.size() - out_left / sizeof(char32_t));
+  const std::optional<std::string> utf32 = Converted(html, "UTF-8", "UTF-32LE");
+  if (!utf32) return {"not UTF-8"};
   const std::set<char32_t> turning = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202B,
                                       0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
   std::vector<std::string> found;
-  for (const char32_t code : codes) {
+  for (std::size_t at = 0; at + 4 <= utf32->size(); at += 4) {
+    char32_t code = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      code |= static_cast<char32_t>(static_cast<unsigned char>((*utf32)[at + i])) << (8 * i);
+    }
     if ((code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F) || turning.contains(code)) {
-      char text[16];
-      std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
-      found.emplace_back(text);
+      std::array<char, 16> text{};
+      static_cast<void>(
+          std::snprintf(text.data(), text.size(), "U+%04X", static_cast<unsigned>(code)));
+      found.emplace_back(text.data());
     }
   }
   return found;
@@ -382,29 +393,40 @@ struct HostileName {
   std::string Shown;  // what a reader sees
 };
 
+constexpr char kLongName[] =
+    "the-nodelist-segment-of-region-25-with-its-daily-differences-since-monday.zip";
+
+// Each bidirectional control, and the line and paragraph separators, in a name of its own.
+constexpr std::array<char32_t, 14> kTurning = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E,
+                                               0x2066, 0x2067, 0x2068, 0x2069, 0x200E,
+                                               0x200F, 0x061C, 0x2028, 0x2029};
+
 const std::vector<HostileName>& HostileNames() {
-  static const std::vector<HostileName> names = {
-      {"\x1B]0;owned\x07.pkt", "\u2190]0;owned\u2022.pkt", "\u2190]0;owned\u2022.pkt"},
-      {"\x1B[2J\x1B[H.flo", "\u2190[2J\u2190[H.flo", "\u2190[2J\u2190[H.flo"},
-      {"a\tb\nc\rd\x7F", "a\u25CBb\u25D9c\u266Ad\u2302", "a\u25CBb\u25D9c\u266Ad\u2302"},
-      {"\xC2\x9B"
-       "2J\xC2\x85.zip",
-       "\u00A22J\u00E0.zip", "\u00A22J\u00E0.zip"},  // C1: CSI, NEL
-      {"photo\u202Egnp.exe", "photo&lt;U+202E&gt;gnp.exe", "photo<U+202E>gnp.exe"},
-      {"\u202A\u202B\u202C\u202D", "&lt;U+202A&gt;&lt;U+202B&gt;&lt;U+202C&gt;&lt;U+202D&gt;",
-       "<U+202A><U+202B><U+202C><U+202D>"},
-      {"\u2066\u2067\u2068\u2069", "&lt;U+2066&gt;&lt;U+2067&gt;&lt;U+2068&gt;&lt;U+2069&gt;",
-       "<U+2066><U+2067><U+2068><U+2069>"},
-      {"\u200E\u200F\u061C", "&lt;U+200E&gt;&lt;U+200F&gt;&lt;U+061C&gt;",
-       "<U+200E><U+200F><U+061C>"},
-      {"line\u2028break\u2029", "line&lt;U+2028&gt;break&lt;U+2029&gt;",
-       "line<U+2028>break<U+2029>"},
-      {"it's \"a\" <b>&amp;<br>", "it&#39;s &quot;a&quot; &lt;b&gt;&amp;amp;&lt;br&gt;",
-       "it's \"a\" <b>&amp;<br>"},
-      {"\xFF\x1B\x9B.pkt", "\u00A0\u2190\u00A2.pkt", "\u00A0\u2190\u00A2.pkt"},  // not UTF-8
-      {"\u05E7\u05D5\u05D1\u05E5.pkt", "\u05E7\u05D5\u05D1\u05E5.pkt",
-       "\u05E7\u05D5\u05D1\u05E5.pkt"},  // Hebrew stays itself, isolated
-  };
+  static const std::vector<HostileName> names = [] {
+    std::vector<HostileName> list = {
+        {"\x1B]0;owned\x07.pkt", "\u2190]0;owned\u2022.pkt", "\u2190]0;owned\u2022.pkt"},
+        {"\x1B[2J\x1B[H.flo", "\u2190[2J\u2190[H.flo", "\u2190[2J\u2190[H.flo"},
+        {"a\tb\nc\rd\x7F", "a\u25CBb\u25D9c\u266Ad\u2302", "a\u25CBb\u25D9c\u266Ad\u2302"},
+        {"\xC2\x9B"
+         "2J\xC2\x85.zip",
+         "\u00A22J\u00E0.zip", "\u00A22J\u00E0.zip"},  // C1: CSI, NEL
+        {"photo" + Utf8Of(0x202E) + "gnp.exe", "photo&lt;U+202E&gt;gnp.exe",
+         "photo<U+202E>gnp.exe"},
+        {"it's \"a\" <b>&amp;<br>", "it&#39;s &quot;a&quot; &lt;b&gt;&amp;amp;&lt;br&gt;",
+         "it's \"a\" <b>&amp;<br>"},
+        {"\xFF\x1B\x9B.pkt", "\u00A0\u2190\u00A2.pkt", "\u00A0\u2190\u00A2.pkt"},  // not UTF-8
+        {"\u05E7\u05D5\u05D1\u05E5.pkt", "\u05E7\u05D5\u05D1\u05E5.pkt",
+         "\u05E7\u05D5\u05D1\u05E5.pkt"},   // Hebrew stays itself, isolated
+        {kLongName, kLongName, kLongName},  // a file box's: wider than a phone
+    };
+    for (const char32_t code : kTurning) {
+      std::array<char, 8> hex{};
+      static_cast<void>(std::snprintf(hex.data(), hex.size(), "%04X", static_cast<unsigned>(code)));
+      const std::string mark = "U+" + std::string(hex.data());
+      list.push_back({"a" + Utf8Of(code) + "b", "a&lt;" + mark + "&gt;b", "a<" + mark + ">b"});
+    }
+    return list;
+  }();
   return names;
 }
 
@@ -440,7 +462,7 @@ TEST(QueueHtmlTest, NamesFromTheDiskReachThePageShownNotObeyed) {
   for (const char byte : {'\x1B', '\x07', '\x7F'}) {
     EXPECT_EQ(html.find(byte), std::string::npos) << static_cast<int>(byte);
   }
-  EXPECT_EQ(html.find("\xE2\x80\xAE"), std::string::npos);  // U+202E
+  EXPECT_EQ(html.find(Utf8Of(0x202E)), std::string::npos);
 }
 
 // WCAG 2's relative luminance and contrast ratio.
@@ -502,9 +524,9 @@ TEST(QueueHtmlTest, TheStyleSheetUsesOnlyThoseColours) {
   std::set<std::string> shown = {"#000000"};
   std::set<std::string> names = {"black"};
   for (const PageColour& colour : kPageColours) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", colour.Shown);
-    shown.insert(text);
+    std::array<char, 8> text{};
+    static_cast<void>(std::snprintf(text.data(), text.size(), "#%06x", colour.Shown));
+    shown.insert(text.data());
     names.insert(std::string(colour.Name));
   }
   const std::regex hex("#[0-9a-fA-F]{3,8}\\b");
@@ -528,7 +550,7 @@ TEST(QueueHtmlTest, TheStyleSheetUsesOnlyThoseColours) {
 // The page written to a file of a test's own folder.
 fs::path WritePage(const testing::TemporaryDirectory& dir, const std::string& name,
                    const std::string& html) {
-  const fs::path path = dir.Path() / name;
+  fs::path path = dir.Path() / name;
   testing::WriteWholeFile(path, html);
   return path;
 }
@@ -681,7 +703,8 @@ TEST_F(QueueHtmlBrowserTest, AWideWindowShowsTheWholeTableWithItsStates) {
   const FixtureTimeZone zone;
   std::vector<std::string> questions = kNoSidewaysScroll;
   questions.emplace_back("getComputedStyle(document.querySelector('table')).display==='table'");
-  for (const std::string& html : {PageWithLongStates(), Page(SampleQueue()), Page(Queue{})}) {
+  for (const std::string& html :
+       {PageWithLongStates(), Page(SampleQueue()), HostileNamesPage(), Page(Queue{})}) {
     EXPECT_EQ(ProbeAnswers(dir_, html, 1280, questions), "");
   }
 }
@@ -706,15 +729,16 @@ TEST_F(QueueHtmlBrowserTest, OnAPhoneTheRowsReadWithoutScrollingSideways) {
       "var c=tr.querySelectorAll('th,td');return c.length<2||"
       "c[1].getBoundingClientRect().top>=c[0].getBoundingClientRect().bottom;})");
   for (const int width : {360, 390}) {
-    for (const std::string& html : {PageWithLongStates(), Page(HostileQueue()), Page(Queue{})}) {
+    for (const std::string& html : {PageWithLongStates(), HostileNamesPage(), Page(Queue{})}) {
       EXPECT_EQ(ProbeAnswers(dir_, html, width, questions), "") << width;
     }
   }
 }
 
-// A PDF as pdftotext -bbox reads it: its pages, and its words with their right edges and
-// the width of their page, in points.
+// A PDF as pdftotext -bbox reads it: its pages, and its words with their left and right
+// edges and the width of their page, in points.
 struct PrintedWord {
+  double Left = 0;
   double Right = 0;
   double PageWidth = 0;
   std::string Text;
@@ -722,14 +746,27 @@ struct PrintedWord {
 struct Printed {
   std::size_t Pages = 0;
   std::vector<PrintedWord> Words;
+
+  // The width of the first word that is `text`; 0 when there is none.
+  [[nodiscard]] double WidthOf(const std::string& text) const {
+    for (const PrintedWord& word : Words) {
+      if (word.Text == text) return word.Right - word.Left;
+    }
+    return 0;
+  }
 };
 
-Printed ReadPrinted(const fs::path& pdf) {
+// A copy of the page printed on A4 portrait, the paper the copy asks for.
+std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::string html) {
+  html.insert(html.find("</style>"), "@page{size:A4 portrait}\n");
+  const fs::path pdf = dir.Path() / "printed.pdf";
+  std::filesystem::remove(pdf);
+  if (!testing::PrintToPdf(WritePage(dir, "printed.html", html), pdf)) return std::nullopt;
   const testing::BoundedResult boxes =
       testing::RunBounded({"pdftotext", "-bbox", pdf.string(), "-"}, {}, std::chrono::seconds(30));
   Printed printed;
   const std::regex page_or_word(
-      R"re(<page width="([0-9.]+)"|<word xMin="[0-9.]+" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+      R"re(<page width="([0-9.]+)"|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
   double width = 0;
   for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), page_or_word);
        it != std::sregex_iterator(); ++it) {
@@ -737,15 +774,17 @@ Printed ReadPrinted(const fs::path& pdf) {
       width = std::stod((*it)[1].str());
       ++printed.Pages;
     } else {
-      printed.Words.push_back({std::stod((*it)[2].str()), width, (*it)[3].str()});
+      printed.Words.push_back(
+          {std::stod((*it)[2].str()), std::stod((*it)[3].str()), width, (*it)[4].str()});
     }
   }
   return printed;
 }
 
-// A queue longer than a page, printed on A4 portrait (the paper a copy of the page asks
-// for): every column whole within the paper's width, the states' words in their order,
-// the totals once, under the last row.
+// A queue longer than a page, printed on A4 portrait: every column whole within the
+// paper's width (a browser cuts what goes beyond), and in the type the page asks for (it
+// scales down a page too wide for the paper, so the report's date must print as wide as
+// it does without the table); the totals once, under the last row.
 TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) {
   if (testing::FindOnPath("pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   const FixtureTimeZone zone;
@@ -761,21 +800,29 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   all.BusySince = LocalTime(kNow - 120);
   all.CallingSince = LocalTime(kNow - 60);
   states.resize(20, all);
-  std::string html = PageWithStates(queue, states);
-  html.insert(html.find("</style>"), "@page{size:A4 portrait}\n");
-  const fs::path pdf = dir_.Path() / "printed.pdf";
-  ASSERT_TRUE(testing::PrintToPdf(WritePage(dir_, "queue.html", html), pdf));
-  const Printed printed = ReadPrinted(pdf);
+  const std::string html = PageWithStates(queue, states);
+  std::string bare = html;
+  const std::size_t table = bare.find("<div class=\"queue\"");
+  bare.erase(table, bare.find("</div>") + 6 - table);
+  const std::optional<Printed> without_table = PrintOnA4(dir_, bare);
+  ASSERT_TRUE(without_table.has_value());
+  const std::optional<Printed> with_table = PrintOnA4(dir_, html);
+  ASSERT_TRUE(with_table.has_value());
+  const Printed& printed = *with_table;
   EXPECT_GE(printed.Pages, 3U);
+  const double date = without_table->WidthOf("18-Nov-2024");
+  ASSERT_GT(date, 0);
+  EXPECT_NEAR(printed.WidthOf("18-Nov-2024"), date, date / 100) << "scaled down to fit";
   std::string all_words;
   std::size_t totals = 0;
   for (const PrintedWord& word : printed.Words) {
     EXPECT_NEAR(word.PageWidth, 595.3, 1.0) << "not A4";
-    EXPECT_LE(word.Right, word.PageWidth - 10) << word.Text << " is cut at the paper's edge";
     all_words += (all_words.empty() ? "" : " ") + word.Text;
     totals += word.Text == "Total" ? 1 : 0;
   }
+  // The last column and the one that wraps most, whole.
   EXPECT_NE(all_words.find("on hold until 19-Nov-2024 10:00, 3 failed tries"), std::string::npos);
+  EXPECT_NE(all_words.find("N-ROW.PKT 18-Nov-2024 09:29 less than a minute"), std::string::npos);
   EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
                            "on hold until 19-Nov-2024 10:00, 3 failed tries"),
             std::string::npos);
