@@ -83,7 +83,7 @@ tfoot th,tfoot td{border-top:0}
 .queue td{white-space:normal;padding-left:calc(18ch + 0.4em);text-align:left}
 td:empty{display:none}
 td::before{display:inline-block;width:18ch;margin-left:-18ch;vertical-align:top}
-.empty{padding:1em;text-align:center}
+.queue .empty{padding:1em;text-align:center}
 .empty::before{display:none}
 )";
 

@@ -356,6 +356,7 @@ Destination BsoRow(std::uint16_t node, std::string_view name) {
   row.Size = row.BulletinSize = 10;
   row.Files = 1;
   row.Times.Take(LocalTime(kNow - 60));
+  row.Latest = PackDateTime(LocalTime(kNow - 60));
   row.Oldest =
       OldestItem{kNow - 60, "/var/spool/ftn/outbound/" + std::string(name), ItemOrigin::kBso};
   return row;
