@@ -342,15 +342,6 @@ std::string HtmlEscaped(std::string_view text) {
   return html;
 }
 
-std::string StateText(const MailerState& state, const LocalDateTime& now) {
-  std::string text;
-  for (const StatePart& part : StateParts(state, now)) {
-    text += (text.empty() ? "" : ", ") + part.Words;
-    if (part.At) text += " " + std::string(HostDateTimeText(*part.At).View());
-  }
-  return text;
-}
-
 std::string WaitingText(std::int64_t seconds) {
   if (seconds < 0) return "dated ahead of the clock";
   if (seconds < 60) return "less than a minute";

@@ -35,13 +35,10 @@ inline constexpr std::array<PageColour, 7> kPageColours = {{
     {"light-blue", 0x5555FF, 0x6666FF},  // the boxes' lines: 4.1:1 on black, 4.9:1 lighter
 }};
 
-// "busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed tries"; empty
-// when nothing is said.
-[[nodiscard]] std::string StateText(const MailerState& state, const LocalDateTime& now);
-
 // The view as a page, written as it is made: the bulletin's table under the view's title,
 // the time of the run shown as the bulletins show theirs, and with mailer states a State
-// column. Gives 0, or the errno value of a failed read of the items.
+// column ("busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed
+// tries"; empty when nothing is said). Gives 0, or the errno value of a failed read of the items.
 int WriteQueuePage(const QueueView& view, ByteSink& sink);
 
 // How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",

@@ -278,6 +278,12 @@ class QueueHtmlStateTest : public ::testing::Test {
   FixtureTimeZone zone_;
 };
 
+// What the State cell of the sample's first row says of `state`.
+std::string StateCell(const MailerState& state) {
+  const ShownTable page = testing::ReadPage(PageWithStates(SampleQueue(), {state}));
+  return page.Rows.empty() ? "no row" : page.Rows.front().back();
+}
+
 TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
   struct Case {
     MailerState state;
@@ -300,7 +306,7 @@ TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
            Case{all,
                 "busy since 18-Nov-2024 09:28, on hold until 18-Nov-2024 09:31, 3 failed tries"},
        }) {
-    EXPECT_EQ(StateText(c.state, kGenerated), c.text);
+    EXPECT_EQ(StateCell(c.state), c.text);
   }
 }
 
@@ -316,6 +322,8 @@ TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
   EXPECT_EQ(page.Rows.at(0).back(), "busy since 18-Nov-2024 09:28");
   EXPECT_EQ(page.Rows.at(1).back(), "");
   EXPECT_EQ(page.Rows.at(2).back(), "on hold until 19-Nov-2024 09:30, 2 failed tries");
+  EXPECT_NE(html.find(R"(on hold until <time datetime="2024-11-19T09:30:00+01:00">)"),
+            std::string::npos);
   EXPECT_EQ(page.Totals.size(), 11U);
   const std::string empty = PageWithStates(Queue{}, states);
   EXPECT_EQ(testing::ReadPage(empty).Headings.size(), 11U);
@@ -740,6 +748,7 @@ TEST_F(QueueHtmlBrowserTest, OnAPhoneTheRowsReadWithoutScrollingSideways) {
 // edges and the width of their page, in points.
 struct PrintedWord {
   double Left = 0;
+  double Top = 0;
   double Right = 0;
   double PageWidth = 0;
   std::string Text;
@@ -748,6 +757,17 @@ struct Printed {
   std::size_t Pages = 0;
   std::vector<PrintedWord> Words;
 
+  // On how many lines the first run of words that is `phrase` stands; 0 when there is none.
+  [[nodiscard]] std::size_t LinesOf(const std::vector<std::string>& phrase) const {
+    for (std::size_t at = 0; at + phrase.size() <= Words.size(); ++at) {
+      std::set<double> tops;
+      for (std::size_t i = 0; i < phrase.size() && Words[at + i].Text == phrase[i]; ++i) {
+        tops.insert(Words[at + i].Top);
+        if (i + 1 == phrase.size()) return tops.size();
+      }
+    }
+    return 0;
+  }
   // The width of the first word that is `text`; 0 when there is none.
   [[nodiscard]] double WidthOf(const std::string& text) const {
     for (const PrintedWord& word : Words) {
@@ -767,7 +787,7 @@ std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::st
       testing::RunBounded({"pdftotext", "-bbox", pdf.string(), "-"}, {}, std::chrono::seconds(30));
   Printed printed;
   const std::regex page_or_word(
-      R"re(<page width="([0-9.]+)"|<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+      R"re(<page width="([0-9.]+)"|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
   double width = 0;
   for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), page_or_word);
        it != std::sregex_iterator(); ++it) {
@@ -775,8 +795,8 @@ std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::st
       width = std::stod((*it)[1].str());
       ++printed.Pages;
     } else {
-      printed.Words.push_back(
-          {std::stod((*it)[2].str()), std::stod((*it)[3].str()), width, (*it)[4].str()});
+      printed.Words.push_back({std::stod((*it)[2].str()), std::stod((*it)[3].str()),
+                               std::stod((*it)[4].str()), width, (*it)[5].str()});
     }
   }
   return printed;
@@ -824,6 +844,8 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   // The last column and the one that wraps most, whole.
   EXPECT_NE(all_words.find("on hold until 19-Nov-2024 10:00, 3 failed tries"), std::string::npos);
   EXPECT_NE(all_words.find("N-ROW.PKT 18-Nov-2024 09:29 less than a minute"), std::string::npos);
+  const std::size_t lines = printed.LinesOf({"less", "than", "a", "minute"});
+  EXPECT_TRUE(lines == 1 || lines == 2) << lines;
   EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
                            "on hold until 19-Nov-2024 10:00, 3 failed tries"),
             std::string::npos);
