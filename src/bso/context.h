@@ -28,6 +28,10 @@ struct BsoRead {
   // the state of the row that another outbound gives their address (binkd's busy flag of a
   // node whose mail waits in file boxes).
   std::vector<Destination> StateOnly;
+  // The bases read, and the FTN domains they are of, each once in the order first read.
+  std::vector<std::pair<std::string, std::uint16_t>> Bases;  // host path, zone
+  std::vector<std::string> Domains;
+  std::uint32_t Domain = 0;  // the bit of the base being read
 };
 
 // A folder or flow file that cannot be read: a warning, and the run goes on. By a host

@@ -21,9 +21,11 @@ struct BsoBaseRead {
   std::uint64_t Items = 0;         // packets, files to send, polls and requests
 };
 
-// One base (an absolute host path) of `zone`, and the zone folders beside it.
+// One base (an absolute host path) of `zone` and FTN `domain`, and the zone folders beside
+// it. A base folder read before (configured twice, perhaps for another zone) is read
+// once: a warning says so, and it gives nothing more.
 [[nodiscard]] BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path,
-                                      std::uint16_t zone);
+                                      std::uint16_t zone, const std::string& domain);
 
 // Gives each of the merged `rows` (one per address) the state of the destination of its
 // address in `state_only`, where it has none of its own.

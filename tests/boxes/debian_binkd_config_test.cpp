@@ -186,7 +186,11 @@ TEST_F(DebianBinkdConfigTest, AnOutboundThatABsoLineNamesTooIsReadOnce) {
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Err;
   ExpectTheRows(run);
   EXPECT_EQ((*testing::JsonDestination(run.Queue, "2:5047/1"))["files"], 2);
-  EXPECT_NE(run.Result.Err.find("/spool/outb/\n 0 BSO Queue Entrie(s) Found\n"), std::string::npos)
+  const std::string outbound = (root_ / "spool" / "outb").string();
+  EXPECT_NE(run.Result.Err.find(outbound + "/\n Warning : " + outbound +
+                                " : Configured Twice, Read Once As Zone 2\n"
+                                " 0 BSO Queue Entrie(s) Found\n"),
+            std::string::npos)
       << run.Result.Err;
 }
 
