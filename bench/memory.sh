@@ -3,7 +3,8 @@
 # without the JSON and the page, on the BinkleyTerm-style outbound of the timing benchmark
 # (10,000 destinations, 100,000 referenced files, bench/gen_bso.py) and on one flow file of
 # 10^6 lines that name files that do not exist; then the same big run with too little
-# address space, which must end with exit code 203 and leave the previous outputs whole.
+# address space (4 and 24 MiB), which must end with exit code 203 and leave the previous
+# outputs whole.
 #
 #   bench/memory.sh [PROGRAM...]
 #
@@ -70,22 +71,27 @@ peak() {
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.2f MiB", k / 1024 }'; }
 
-# With an address space too small for the run: exit 203, the previous outputs unchanged.
+# With an address space of $2 KiB, too small for the run: exit 203, the previous outputs
+# unchanged.
 out_of_memory() {
-  local program=$1 before after status=0
+  local program=$1 limit=$2 before after status=0
   TOL=$flow/TOLVANE.CFG "$program" --json "$out/q.json" --html "$out/q.html" \
     >/dev/null 2>&1 || true
   before=$(cat "$flow/bbs/Tolvane.Asc" "$flow/bbs/Tolvane.Ans" "$out/q.json" "$out/q.html" |
     sha256sum)
   (
-    ulimit -v 24576
+    ulimit -v "$limit"
     TOL=$flow/TOLVANE.CFG exec "$program" --json "$out/q.json" --html "$out/q.html"
   ) >"$out/oom.out" 2>&1 || status=$?
   after=$(cat "$flow/bbs/Tolvane.Asc" "$flow/bbs/Tolvane.Ans" "$out/q.json" "$out/q.html" |
     sha256sum)
-  local whole=changed
-  if [ "$before" = "$after" ]; then whole=whole; fi
-  echo "exit $status, previous outputs $whole"
+  if [ "$status" -eq 0 ]; then
+    echo "exit 0: the run fits"
+  elif [ "$before" = "$after" ]; then
+    echo "exit $status, the previous outputs whole"
+  else
+    echo "exit $status, the previous outputs CHANGED"
+  fi
 }
 
 echo "| program | outbound | outputs | peak RSS |"
@@ -103,6 +109,8 @@ for program in "$@"; do
 done
 echo
 for program in "$@"; do
-  echo "$program, 24 MiB of address space, the flow file with --json --html:" \
-    "$(out_of_memory "$program")"
+  for limit in 4096 24576; do
+    echo "$program, $((limit / 1024)) MiB of address space, the flow file with --json --html:" \
+      "$(out_of_memory "$program" "$limit")"
+  done
 done
