@@ -253,6 +253,22 @@ void ListRoot(BoxesRead& read, const RootListing& root) {
   }
 }
 
+// The entries of `folder` that may be folders, by the listing alone.
+std::size_t FoldersListed(const std::string& folder, HostFs& fs, ReadStatus& status) {
+  std::unique_ptr<HostDirectory> dir;
+  if (fs.OpenDirectory(folder, &dir) != 0) return 0;
+  std::size_t count = 0;
+  while (true) {
+    status.CheckStop();
+    std::string_view listed;
+    bool at_end = false;
+    if (dir->Next(&listed, &at_end) != 0 || at_end) return count;
+    if (listed.empty() || listed.front() == '.') continue;
+    const std::optional<HostKind> kind = dir->ListedKind();
+    if (kind != HostKind::kRegular && kind != HostKind::kOther) ++count;
+  }
+}
+
 }  // namespace
 
 BoxSources BoxSourcesOf(const BinkdQueues& binkd) {
@@ -263,6 +279,12 @@ BoxSources BoxSourcesOf(const BinkdQueues& binkd) {
     sources.Nodes.push_back({box.Address, box.Box, box.BoxFlavour});
   }
   return sources;
+}
+
+std::size_t BoxesAtMost(const BoxSources& sources, HostFs& fs, ReadStatus& status) {
+  std::size_t count = sources.Nodes.size();
+  for (const BoxRoot& root : sources.Roots) count += FoldersListed(root.Folder, fs, status);
+  return count;
 }
 
 void ReadBoxes(const BoxSources& sources, HostFs& fs, std::vector<Destination>& into,

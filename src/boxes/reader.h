@@ -12,6 +12,7 @@
 // would try to send it and hang, so it is a warning.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ struct BoxSources {
 
 // The roots and node boxes of binkd's configuration.
 [[nodiscard]] BoxSources BoxSourcesOf(const BinkdQueues& binkd);
+
+// At most how many destinations ReadBoxes adds: the node boxes and the folders listed in
+// the roots, by their names alone (a root that cannot be listed adds none; ReadBoxes warns
+// of it). Room kept for them beforehand spares moving every record read before them.
+[[nodiscard]] std::size_t BoxesAtMost(const BoxSources& sources, HostFs& fs, ReadStatus& status);
 
 // Reads every box into `into`: the node boxes first, then each root's boxes. A folder
 // reached twice (the same root named twice, a node box that is also under a root, a

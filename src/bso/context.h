@@ -2,6 +2,7 @@
 // whether their items and state are wanted, the run's status and the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct BsoRead {
   std::vector<std::pair<std::string, std::uint16_t>> Bases;  // host path, zone
   std::vector<std::string> Domains;
   std::uint32_t Domain = 0;  // the bit of the base being read
+  // Destinations that a later source may add (file boxes): room is kept for them when the
+  // records are reserved, so that adding them moves none of the records read before.
+  std::size_t Room = 0;
 };
 
 // A folder or flow file that cannot be read: a warning, and the run goes on. By a host

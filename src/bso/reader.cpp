@@ -27,7 +27,7 @@ std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
   const std::span<const BsoEntry> entries = listing.Entries;
   // Room for them all at once: a vector left to double as it grows would hold, at its
   // peak, its old and its new storage, three times the records of a big outbound.
-  read.Out.reserve(read.Out.size() + DestinationsListed(entries));
+  read.Out.reserve(read.Out.size() + DestinationsListed(entries) + read.Room);
   for (std::size_t first = 0; first < entries.size();) {
     std::size_t last = first + 1;
     while (last < entries.size() && entries[last].Address == entries[first].Address) ++last;

@@ -140,10 +140,10 @@ void ReadBinkdDomains(BsoRead& read, const BinkdQueues& queues, Console& console
   }
 }
 
-void ReadFileBoxes(BsoRead& read, const BinkdQueues& queues, Console& console) {
-  const BoxSources sources = BoxSourcesOf(queues);
+void ReadFileBoxes(BsoRead& read, const BoxSources& sources, Console& console) {
   if (sources.Roots.empty() && sources.Nodes.empty()) return;
   WriteLine(console, " Scanning File Boxes");
+  read.Out.reserve(read.Out.size() + read.Room);
   const std::size_t first = read.Out.size();
   ReadBoxes(sources, read.Services.Fs, read.Out, read.Details, read.Status);
   std::uint64_t files = 0;
@@ -158,8 +158,12 @@ void ReadBinkdSystem(BsoRead& read, const Configuration& config, Console& consol
   const BinkdRead binkd = ReadBinkdConfiguration(path, read.Services.Env, read.Services.Fs);
   if (binkd.Error) ReportBinkdConfigError(console, HostTextToCp437(BinkdErrorText(*binkd.Error)));
   for (const ReadWarning& warning : binkd.Queues.Warnings) read.Status.Warn(warning);
+  const BoxSources boxes = BoxSourcesOf(binkd.Queues);
+  // Counted before the outbounds are read, so that their records get the boxes' room too:
+  // a big queue's records are not moved, old and new held at once, when the boxes come.
+  read.Room = BoxesAtMost(boxes, read.Services.Fs, read.Status);
   ReadBinkdDomains(read, binkd.Queues, console);
-  ReadFileBoxes(read, binkd.Queues, console);
+  ReadFileBoxes(read, boxes, console);
 }
 
 // The items of each destination are listed by the JSON and the page only.
@@ -248,7 +252,7 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  BsoRead read{destinations, details, read_state, status, host, {}, {}, {}, {}, 0};
+  BsoRead read{destinations, details, read_state, status, host, {}, {}, {}, {}, 0, 0};
   if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
   if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);

@@ -51,8 +51,8 @@ void MergeDestinations(std::vector<Destination>& all) {
   const bool all_signed = std::all_of(all.begin(), all.end(), [](const Destination& d) {
     return d.Shown == AddressShown::kSigned;
   });
-  // The positions are sorted, not the records: a stable sort of the records would take a
-  // second copy of them all, the largest part of a big queue's memory.
+  // The positions are sorted, not the records: a stable sort of the records takes a buffer
+  // of half of them or more beside them, on a big queue the largest part of its memory.
   std::vector<std::size_t> order(all.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&all, all_signed](std::size_t a, std::size_t b) {

@@ -62,7 +62,7 @@ class BsoDiskTest : public ::testing::Test {
     std::string path;
     std::uint16_t error = FindBsoBase(Text255(base.empty() ? Base().string() : base), host_, &path);
     if (error != 0) return error;
-    BsoRead read{destinations_, &*store_, true, status_, host_, {}, {}, {}, {}, 0};
+    BsoRead read{destinations_, &*store_, true, status_, host_, {}, {}, {}, {}, 0, 0};
     error = ReadBsoBase(read, path, zone, "fidonet").ListingError;
     MergeDestinations(destinations_);
     return error;
