@@ -88,6 +88,9 @@ composed=(
   ' IO Error |{101}| Detected - ABORTING !!!!!'
   ' Error In Config File At Line No: |{3}| - Item : |MYNODE nn'
   ' Cannot Read |{/var/spool/ftn/outb/00fa0064.flo}| : |File Access Denied'
+  '{TOLVANE_DRIVE_C}| is not set'
+  'While Writing |{--json /srv/www/queue.json}'
+  'While Putting |{C:\BBS\Tolvane.Ans}| In Place'
 )
 declare -A composed_seen=()
 check_message() {
