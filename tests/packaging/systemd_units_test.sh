@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# systemd-analyze verify accepts the example service and timer without a word, and rates
-# the service's hardening no worse than "OK".
+# systemd-analyze verify accepts the example service and timer without a word, also with
+# the service's commented lines for the metrics taken in, and rates the service's
+# hardening no worse than "OK".
 #
 #   systemd_units_test.sh SOURCE_DIR TOLVANE_BINARY
 #
@@ -39,6 +40,28 @@ output=$(cd "$work/units" && MANPATH=$work/man systemd-analyze verify \
 status=$?
 if [ $status -ne 0 ] || [ -n "$output" ]; then
   echo "FAILED: systemd-analyze verify (exit status $status):"
+  printf '%s\n' "$output"
+  failed=1
+fi
+
+# The service with its commented lines for the metrics taken in, as the unit tells.
+metrics=$work/metrics/tolvane.service
+mkdir -p "$work/metrics"
+cp "$work/units/tolvane.timer" "$work/metrics/"
+sed -e "/^ExecStart=/d" \
+  -e "s|^#ExecStart=/usr/bin/tolvane \(--metrics .*\)\$|ExecStart=$binary \1|" \
+  -e "s|^#\(ReadWritePaths=/var/lib/prometheus/node-exporter\)\$|\1|" \
+  "$source_dir/examples/systemd/tolvane.service" >"$metrics"
+if [ "$(grep -c -e "^ExecStart=$binary --metrics /var/lib/prometheus/node-exporter/" \
+  -e '^ReadWritePaths=/var/lib/prometheus/node-exporter$' "$metrics")" != 2 ]; then
+  echo "FAILED: the service has no commented lines that write the metrics"
+  failed=1
+fi
+output=$(cd "$work/metrics" && MANPATH=$work/man systemd-analyze verify \
+  tolvane.service tolvane.timer 2>&1)
+status=$?
+if [ $status -ne 0 ] || [ -n "$output" ]; then
+  echo "FAILED: systemd-analyze verify of the service that writes the metrics (exit status $status):"
   printf '%s\n' "$output"
   failed=1
 fi
