@@ -7,6 +7,7 @@
 
 #include "queue/address.h"
 #include "queue/collecting.h"
+#include "queue/node_info.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -41,6 +42,10 @@ constexpr Family kStale{"tolvane_destination_stale",
                         "1 when the destination's oldest item has waited past the threshold."};
 constexpr Family kBusy{"tolvane_destination_busy",
                        "1 while the mailer holds a session with the destination."};
+constexpr Family kInfo{
+    "tolvane_destination_info",
+    "What the nodelist says of the destination. list: nodelist, pointlist, boss (a point named "
+    "by its boss node's entry) or none; status: its keyword, empty for a plain node."};
 constexpr Family kHeld{"tolvane_destination_held",
                        "1 while the destination is on hold; a hold whose time has passed ends."};
 
@@ -64,6 +69,23 @@ class MetricsWriter {
     sink_.Write(line_);
   }
 
+  // The info series of a destination, its value 1.
+  void Info(const Family& family, const Destination& row) {
+    line_.assign(family.Name);
+    AppendLabels(row);
+    line_.pop_back();  // the labels go on
+    line_.append(",list=\"").append(ListName(row.Node)).append("\"");
+    // Every series of the family has the same labels, empty where the lists say nothing.
+    const NodeInfo none;
+    const NodeInfo& node = row.Node ? *row.Node : none;
+    AppendLabel("name", node.Name());
+    AppendLabel("location", node.Location());
+    AppendLabel("sysop", node.Sysop());
+    AppendLabel("status", NodeStatusKeyword(node.Status));
+    line_.append("} 1\n");
+    sink_.Write(line_);
+  }
+
   void Single(const Family& family, std::int64_t value) {
     Head(family);
     Sample(family, value);
@@ -76,6 +98,16 @@ class MetricsWriter {
     line_.append("{address=\"")
         .append(MetricLabelValue(AddressText(row.Address, row.Shown)))
         .append("\"}");
+  }
+
+  void AppendLabel(std::string_view name, std::string_view cp437) {
+    line_.append(",").append(name).append("=\"").append(MetricLabelValue(cp437)).append("\"");
+  }
+
+  static std::string_view ListName(const std::optional<NodeInfo>& node) {
+    if (!node) return "none";
+    if (node->Boss) return "boss";
+    return node->From == NodeListKind::kPointlist ? "pointlist" : "nodelist";
   }
 
   void AppendNumber(std::int64_t value) {
@@ -148,6 +180,11 @@ void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
   WriteRows(out, kStale, view, [&view, now](const Destination& row) {
     return std::optional<std::int64_t>(IsStale(row, now, view.StaleDays) ? 1 : 0);
   });
+  // Only a run that read a list can tell a destination it does not list.
+  if (NamesRead(view) && !view.Rows.empty()) {
+    out.Head(kInfo);
+    for (const Destination& row : view.Rows) out.Info(kInfo, row);
+  }
   // Only the BinkleyTerm-style outbound's control files tell these.
   if (!view.MailerStates) return;
   WriteRows(out, kBusy, view, [](const Destination& row) {

@@ -164,6 +164,56 @@ TEST(QueueMetrics, TellOnlyWhatTheOutboundsRead) {
   EXPECT_EQ(empty.find("tolvane_queue_oldest_item_age_seconds"), std::string::npos);
 }
 
+NodeInfo Node(NodeStatus status, NodeListKind from, bool boss, std::string_view name,
+              std::string_view location, std::string_view sysop) {
+  NodeInfo node;
+  node.Status = status;
+  node.From = from;
+  node.Boss = boss;
+  node.Fields.assign(name).append(location).append(sysop);
+  node.NameEnd = static_cast<std::uint16_t>(name.size());
+  node.LocationEnd = static_cast<std::uint16_t>(name.size() + location.size());
+  return node;
+}
+
+// The queue of BsoView with names read: one destination of each kind a list gives, and
+// one the lists do not know.
+QueueView NamedView() {
+  QueueView view = BsoView();
+  view.NodelistPath = "/var/lib/ftn/nodelist/NODELIST.003";
+  view.Rows[0].Node = Node(NodeStatus::kDown, NodeListKind::kNodelist, false, "Say \"Hi\" BBS",
+                           "M\x81nchen", "A B");
+  view.Rows[1].Node = Node(NodeStatus::kNode, NodeListKind::kPointlist, false, "Seven", "", "Sev");
+  view.Rows[2].Node = Node(NodeStatus::kHub, NodeListKind::kNodelist, true, "Boss", "Moscow", "B");
+  return view;
+}
+
+TEST(QueueMetrics, TellWhatTheNodelistSaysOfEachDestination) {
+  const std::string metrics = Metrics(NamedView());
+  const std::string head =
+      "# HELP tolvane_destination_info What the nodelist says of the destination. list: "
+      "nodelist, pointlist, boss (a point named by its boss node's entry) or none; status: its "
+      "keyword, empty for a plain node.\n"
+      "# TYPE tolvane_destination_info gauge\n";
+  const std::string series =
+      "tolvane_destination_info{address=\"2:280/1029.0\",list=\"nodelist\",name=\"Say "
+      "\\\"Hi\\\" BBS\",location=\"M\xC3\xBCnchen\",sysop=\"A B\",status=\"Down\"} 1\n"
+      "tolvane_destination_info{address=\"1:340/101.7\",list=\"pointlist\",name=\"Seven\","
+      "location=\"\",sysop=\"Sev\",status=\"\"} 1\n"
+      "tolvane_destination_info{address=\"2:5020/1042.0\",list=\"boss\",name=\"Boss\","
+      "location=\"Moscow\",sysop=\"B\",status=\"Hub\"} 1\n"
+      "tolvane_destination_info{address=\"21:1/100.0\",list=\"none\",name=\"\",location=\"\","
+      "sysop=\"\",status=\"\"} 1\n";
+  EXPECT_NE(metrics.find(head + series), std::string::npos) << metrics;
+  // Nothing of the kind where no list was read, whatever the rows hold.
+  QueueView unread = NamedView();
+  unread.NodelistPath.clear();
+  EXPECT_EQ(Metrics(unread).find("tolvane_destination_info"), std::string::npos);
+  // A pointlist alone is a list read.
+  unread.PointlistPath = "/var/lib/ftn/nodelist/POINTS.003";
+  EXPECT_NE(Metrics(unread).find(series), std::string::npos);
+}
+
 TEST(QueueMetrics, AreWrittenALineAtATime) {
   StringSink sink;
   WriteQueueMetrics(BsoView(), sink);
@@ -185,7 +235,7 @@ TEST(QueueMetrics, PassPromtoolsCheck) {
   const fs::path promtool = testing::InstalledProgram("promtool");
   ASSERT_FALSE(promtool.empty()) << "promtool (Debian package prometheus) is not installed";
   testing::TemporaryDirectory dir;
-  for (const QueueView& view : {BsoView(), View({}, false)}) {
+  for (const QueueView& view : {BsoView(), NamedView(), View({}, false)}) {
     testing::WriteWholeFile(dir.Path() / "tolvane.prom", Metrics(view));
     const testing::ChildResult check = testing::RunChild(
         {{"/bin/sh", "-c", "exec \"$0\" check metrics < tolvane.prom", promtool.string()},
