@@ -54,8 +54,8 @@ def plan(queue, lines, rng):
     nets = {}
     for zone, net, node, _ in queue:
         nets.setdefault(zone, {}).setdefault(net, set())
-    bosses = sorted({(zone, net, node) for zone, net, node, _ in queue})
-    listed = set(rng.sample(bosses, int(len(bosses) * LISTED)))
+    bosses = {(zone, net, node) for zone, net, node, _ in queue}
+    listed = set(rng.sample(sorted(bosses), int(len(bosses) * LISTED)))
     for zone, net, node in listed:
         nets[zone][net].add(node)
 
@@ -69,7 +69,7 @@ def plan(queue, lines, rng):
         for net in sorted(nets[zone]):
             for _ in range(len(nets[zone][net])):
                 node = rng.randint(1, 65535)
-                if (zone, net, node) not in listed:
+                if (zone, net, node) not in bosses:
                     nets[zone][net].add(node)
     if count() > lines:
         sys.exit(f"{lines} lines are too few for this outbound's {len(listed)} listed nodes")

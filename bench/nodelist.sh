@@ -5,11 +5,15 @@
 # the two timed in turn in each round so that a change in the machine's load falls on
 # both; and the peak resident memory of each.
 #
-#   bench/nodelist.sh [--runs N] [--rounds R] [--lines L]
+#   bench/nodelist.sh [--runs N] [--rounds R] [--lines L] [--output json|metrics] [--to DIR]
 #
 #   --runs N     timed runs of each command per round (default 10)
 #   --rounds R   rounds (default 3)
 #   --lines L    the nodelist's lines (default 40000)
+#   --output F   the output beside the bulletins that makes the run read the list: json
+#                (default; 50 MB here, every item listed) or metrics (the figures only)
+#   --to DIR     the folder the output is written into (default build/bench); a tmpfs
+#                such as /dev/shm takes the disk's flush of that output out of the times
 #
 # Run as root, the measurements run at nice -10. Everything goes to build/bench: the
 # outbound (shared with bench/run.sh, made anew when its generator changed), the
@@ -22,12 +26,17 @@ out=$root/build/bench
 runs=10
 rounds=3
 lines=40000
+output=json
+to=
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --lines) lines=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--rounds R] [--lines L]" >&2; exit 2 ;;
+    --output) output=$2; shift 2 ;;
+    --to) to=$2; shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--rounds R] [--lines L] [--output json|metrics] [--to DIR]" >&2
+      exit 2 ;;
   esac
 done
 
@@ -49,6 +58,12 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc 2>/dev/null || echo 2)" --target tolvane >/dev/null
 tolvane=$root/build/release/src/tolvane
 mkdir -p "$out"
+to=${to:-$out}
+case $output in
+  json) suffix=json ;;
+  metrics) suffix=prom ;;
+  *) echo "--output is json or metrics" >&2; exit 2 ;;
+esac
 
 # The outbound as bench/run.sh makes it, and the list made from it, each anew only when
 # what it was made from changed.
@@ -97,48 +112,52 @@ if with_list["nodelist"] is None or named != listed:
 print(f"   {len(with_list['destinations'])} destinations, {named} named from the list")
 EOF
 
-echo "== timing: $rounds rounds of $runs runs each"
+echo "== timing --$output into $to: $rounds rounds of $runs runs each"
 uptime >"$out/nodelist.load"
 rm -f "$out"/nodelist.round*.json
 for round in $(seq "$rounds"); do
   "${prio[@]}" hyperfine -N --style none --warmup 3 --runs "$runs" \
     --export-json "$out/nodelist.round$round.json" \
-    -n without "env TOL=$without $tolvane --json $out/nodelist.without.json" \
-    -n with-nodelist "env TOL=$with $tolvane --json $out/nodelist.with.json" >/dev/null
+    -n without "env TOL=$without $tolvane --$output $to/nodelist.without.$suffix" \
+    -n with-nodelist "env TOL=$with $tolvane --$output $to/nodelist.with.$suffix" >/dev/null
 done
 : >"$out/nodelist.rss"
 for _ in 1 2 3 4 5; do
   for name in without with-nodelist; do
-    config=$without json=$out/nodelist.without.json
-    if [ "$name" = with-nodelist ]; then config=$with json=$out/nodelist.with.json; fi
+    config=$without file=$to/nodelist.without.$suffix
+    if [ "$name" = with-nodelist ]; then config=$with file=$to/nodelist.with.$suffix; fi
     TOL=$config "${prio[@]}" /usr/bin/time -f "$name %M" -a -o "$out/nodelist.rss" \
-      "$tolvane" --json "$json" >/dev/null
+      "$tolvane" "--$output" "$file" >/dev/null
   done
 done
 uptime >>"$out/nodelist.load"
+rm -f "$to"/nodelist.with.* "$to"/nodelist.without.*
 
-python3 - "$out" "$rounds" "$lines" <<'EOF' | tee "$out/nodelist.md"
+python3 - "$out" "$rounds" "$lines" "$output" "$to" <<'EOF' | tee "$out/nodelist.md"
 import json, statistics, sys
-out, rounds, lines = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out, rounds, lines, output, to = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
 times = {"without": [], "with-nodelist": []}
 cpu = {"without": [], "with-nodelist": []}
-print(f"tolvane --json on the BSO outbound, without a nodelist and with one of {lines} lines\n")
-print("| round | without (median) | with the nodelist (median) | with / without |")
-print("|---|---:|---:|---:|")
+print(f"tolvane --{output} (into {to}) on the BSO outbound, without a nodelist and with one "
+      f"of {lines} lines\n")
+print("| round | wall, without (median) | wall, with (median) | with / without "
+      "| CPU, without (mean) | CPU, with (mean) | with / without |")
+print("|---|---:|---:|---:|---:|---:|---:|")
 for r in range(1, rounds + 1):
-    medians = {}
+    wall, used = {}, {}
     for result in json.load(open(f"{out}/nodelist.round{r}.json"))["results"]:
         name = result["command"]
         times[name] += result["times"]
-        cpu[name] += [u + s for u, s in zip(result["user"], result["system"])]
-        medians[name] = statistics.median(result["times"])
-    print(f"| {r} | {medians['without'] * 1000:.0f} ms | {medians['with-nodelist'] * 1000:.0f} ms "
-          f"| {medians['with-nodelist'] / medians['without']:.3f}x |")
+        wall[name] = statistics.median(result["times"])
+        used[name] = result["user"] + result["system"]  # hyperfine's means
+        cpu[name].append(used[name])
+    print(f"| {r} | {wall['without'] * 1000:.0f} ms | {wall['with-nodelist'] * 1000:.0f} ms "
+          f"| {wall['with-nodelist'] / wall['without']:.3f}x | {used['without'] * 1000:.0f} ms "
+          f"| {used['with-nodelist'] * 1000:.0f} ms | {used['with-nodelist'] / used['without']:.3f}x |")
 w, n = statistics.median(times["without"]), statistics.median(times["with-nodelist"])
 cw, cn = statistics.mean(cpu["without"]), statistics.mean(cpu["with-nodelist"])
-print(f"| all | {w * 1000:.0f} ms | {n * 1000:.0f} ms | {n / w:.3f}x |")
-print(f"\nCPU time (user + system, mean): {cw * 1000:.0f} ms without, {cn * 1000:.0f} ms with: "
-      f"{cn / cw:.3f}x")
+print(f"| all | {w * 1000:.0f} ms | {n * 1000:.0f} ms | {n / w:.3f}x | {cw * 1000:.0f} ms "
+      f"| {cn * 1000:.0f} ms | {cn / cw:.3f}x |")
 rss = {"without": [], "with-nodelist": []}
 for line in open(f"{out}/nodelist.rss"):
     name, kib = line.split()

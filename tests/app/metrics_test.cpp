@@ -50,12 +50,55 @@ std::int64_t Seconds(const std::string& iso) {
   return ::timegm(&parts);
 }
 
+// What the exporter served, looked up series by series.
+class Served {
+ public:
+  explicit Served(const std::string& exposition) : samples_(testing::ExposedSamples(exposition)) {}
+
+  void Expect(const std::string& series, const json& value) const {
+    const auto it = samples_.find(series);
+    if (it == samples_.end()) {
+      ADD_FAILURE() << series << " is not served";
+    } else {
+      EXPECT_EQ(it->second, value.get<double>()) << series;
+    }
+  }
+
+  // The series of one destination of the JSON, as the JSON tells its figures.
+  void ExpectDestination(const json& destination) const {
+    const std::map<std::string, std::string> labels = {{"address", destination["address"]}};
+    Expect(Series("tolvane_destination_bytes", labels), destination["size"]);
+    Expect(Series("tolvane_destination_files", labels), destination["files"]);
+    Expect(Series("tolvane_destination_oldest_item_age_seconds", labels),
+           destination["waitingSeconds"]);
+    Expect(Series("tolvane_destination_stale", labels), destination["stale"] ? 1 : 0);
+    Expect(Series("tolvane_destination_busy", labels), destination["busy"].is_null() ? 0 : 1);
+    const json& hold = destination["hold"];
+    Expect(Series("tolvane_destination_held", labels),
+           hold.is_null() || hold["passed"] == true ? 0 : 1);
+    // Every series of the info family has every label, empty where the lists say nothing.
+    std::map<std::string, std::string> info = labels;
+    const json& entry = destination["nodelistEntry"];
+    info["list"] = "none";
+    for (const char* label : {"name", "location", "sysop", "status"}) info[label] = "";
+    if (!entry.is_null()) {
+      info["list"] = entry["boss"] ? "boss" : entry["list"].get<std::string>();
+      for (const char* label : {"name", "location", "sysop"}) info[label] = entry[label];
+      if (!entry["status"].is_null()) info["status"] = entry["status"];
+    }
+    Expect(Series("tolvane_destination_info", info), 1);
+  }
+
+ private:
+  std::map<std::string, double> samples_;
+};
+
 class MetricsRunTest : public ::testing::Test {
  protected:
   MetricsRunTest() : textfile_(system_.Drive() / "node-exporter") {
     fs::create_directories(textfile_);
-    // Waiting 20 days, while a session runs; 5 days, held; an hour; a point of a boss node;
-    // a node the nodelist does not know.
+    // Waiting 20 days, while a session runs; 5 days, held; an hour; a point of the
+    // pointlist; a node the nodelist does not know.
     system_.Queue("1:340/104", 1000, now_ - 20 * kDay);
     testing::WriteWholeFile(system_.BsoPath("1:340/104", "bsy"), "4242\n");
     system_.Queue("1:340/103", 2000, now_ - 5 * kDay);
@@ -66,6 +109,18 @@ class MetricsRunTest : public ::testing::Test {
     system_.Queue("2:5020/9999", 5, now_ - 30 * kDay);
   }
 
+  // promtool's check of the file, which must say nothing.
+  static void ExpectPromtoolPasses(const fs::path& file) {
+    const fs::path promtool = testing::InstalledProgram("promtool");
+    ASSERT_FALSE(promtool.empty()) << "promtool (Debian package prometheus) is not installed";
+    const testing::ChildResult check = testing::RunChild(
+        {{"/bin/sh", "-c", "exec \"$0\" check metrics < \"$1\"", promtool.string(), file.string()},
+         {"PATH=/usr/bin:/bin"},
+         file.parent_path()});
+    EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
+    EXPECT_EQ(check.Out + check.Err, "");
+  }
+
   testing::NodelistSystem system_;
   fs::path textfile_;
   std::time_t now_ = std::time(nullptr);
@@ -74,8 +129,6 @@ class MetricsRunTest : public ::testing::Test {
 TEST_F(MetricsRunTest, TheNodeExporterServesTheRunsFigures) {
   ASSERT_FALSE(testing::NodeExporterProgram().empty())
       << "prometheus-node-exporter (Debian package) is not installed";
-  const fs::path promtool = testing::InstalledProgram("promtool");
-  ASSERT_FALSE(promtool.empty()) << "promtool (Debian package prometheus) is not installed";
   system_.Configure(testing::NodelistSystem::StandardLines() + "STALE 3\r\n");
   const fs::path json_path = system_.Drive() / "queue.json";
   const fs::path prom = textfile_ / "tolvane.prom";
@@ -91,80 +144,39 @@ TEST_F(MetricsRunTest, TheNodeExporterServesTheRunsFigures) {
   struct stat status {};
   ASSERT_EQ(::stat(prom.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0044, 0044U);
-
-  const testing::ChildResult check = testing::RunChild(
-      {{"/bin/sh", "-c", "exec \"$0\" check metrics < \"$1\"", promtool.string(), prom.string()},
-       {"PATH=/usr/bin:/bin"},
-       textfile_});
-  EXPECT_EQ(check.ExitCode, 0) << check.Out << check.Err;
-  EXPECT_EQ(check.Out + check.Err, "");
+  ExpectPromtoolPasses(prom);
 
   testing::NodeExporter exporter(textfile_, system_.Drive() / "exporter.log");
   const std::string scraped = exporter.Scrape();
-  const std::map<std::string, double> samples = testing::ExposedSamples(scraped);
-  const auto expect = [&](const std::string& series, const json& value) {
-    const auto it = samples.find(series);
-    if (it == samples.end()) {
-      ADD_FAILURE() << series << " is not served";
-    } else {
-      EXPECT_EQ(it->second, value.get<double>()) << series;
-    }
-  };
-  expect("node_textfile_scrape_error", 0);
-
+  const Served served(scraped);
+  served.Expect("node_textfile_scrape_error", 0);
   const json doc = json::parse(testing::ReadWholeFile(json_path));
-  expect("tolvane_last_run_timestamp_seconds", Seconds(doc["generated"]));
-  expect("tolvane_stale_threshold_seconds", 3 * kDay);
-  expect("tolvane_read_warnings", 0);
-  expect("tolvane_queue_destinations", doc["totals"]["destinations"]);
-  expect("tolvane_queue_bytes", doc["totals"]["size"]);
-  expect("tolvane_queue_files", doc["totals"]["files"]);
-  expect("tolvane_queue_oldest_item_age_seconds", 30 * kDay + (Seconds(doc["generated"]) - now_));
-  int stale = 0;
+  const std::int64_t generated = Seconds(doc["generated"]);
+  served.Expect("tolvane_last_run_timestamp_seconds", generated);
+  served.Expect("tolvane_stale_threshold_seconds", 3 * kDay);
+  served.Expect("tolvane_read_warnings", 0);
+  served.Expect("tolvane_queue_destinations", doc["totals"]["destinations"]);
+  served.Expect("tolvane_queue_bytes", doc["totals"]["size"]);
+  served.Expect("tolvane_queue_files", doc["totals"]["files"]);
+  served.Expect("tolvane_queue_oldest_item_age_seconds", generated - (now_ - 30 * kDay));
   ASSERT_EQ(doc["destinations"].size(), 5U);
+  int stale = 0;
   for (const json& destination : doc["destinations"]) {
-    const std::string address = destination["address"];
-    const std::map<std::string, std::string> labels = {{"address", address}};
-    expect(Series("tolvane_destination_bytes", labels), destination["size"]);
-    expect(Series("tolvane_destination_files", labels), destination["files"]);
-    expect(Series("tolvane_destination_oldest_item_age_seconds", labels),
-           destination["waitingSeconds"]);
-    expect(Series("tolvane_destination_stale", labels), destination["stale"] ? 1 : 0);
-    expect(Series("tolvane_destination_busy", labels), destination["busy"].is_null() ? 0 : 1);
-    const json& hold = destination["hold"];
-    expect(Series("tolvane_destination_held", labels),
-           hold.is_null() || hold["passed"] == true ? 0 : 1);
+    served.ExpectDestination(destination);
     stale += destination["stale"] ? 1 : 0;
-    std::map<std::string, std::string> info = labels;
-    const json& entry = destination["nodelistEntry"];
-    info["list"] = "none";
-    for (const char* label : {"name", "location", "sysop", "status"}) info[label] = "";
-    if (!entry.is_null()) {
-      info["list"] = entry["boss"] ? "boss" : entry["list"].get<std::string>();
-      for (const char* label : {"name", "location", "sysop"}) info[label] = entry[label];
-      if (!entry["status"].is_null()) info["status"] = entry["status"];
-    }
-    expect(Series("tolvane_destination_info", info), 1);
   }
-  expect("tolvane_queue_stale_destinations", stale);
-  // The figures the queue was made with, as the JSON is checked by its own tests.
+  served.Expect("tolvane_queue_stale_destinations", stale);
+  // The queue as the test made it: the JSON's own tests check the rest.
   EXPECT_EQ(stale, 3);
-  expect(Series("tolvane_destination_busy", {{"address", "1:340/104.0"}}), 1);
-  expect(Series("tolvane_destination_held", {{"address", "1:340/103.0"}}), 1);
-  expect(Series("tolvane_destination_info", {{"address", "1:340/104.0"},
-                                             {"list", "nodelist"},
-                                             {"name", "Broken BBS"},
-                                             {"location", "Langley BC"},
-                                             {"sysop", "Dee Own"},
-                                             {"status", "Down"}}),
-         1);
-  expect(Series("tolvane_destination_info", {{"address", "2:5020/9999.0"},
-                                             {"list", "none"},
-                                             {"name", ""},
-                                             {"location", ""},
-                                             {"sysop", ""},
-                                             {"status", ""}}),
-         1);
+  served.Expect(Series("tolvane_destination_busy", {{"address", "1:340/104.0"}}), 1);
+  served.Expect(Series("tolvane_destination_held", {{"address", "1:340/103.0"}}), 1);
+  served.Expect(Series("tolvane_destination_info", {{"address", "1:340/104.0"},
+                                                    {"list", "nodelist"},
+                                                    {"name", "Broken BBS"},
+                                                    {"location", "Langley BC"},
+                                                    {"sysop", "Dee Own"},
+                                                    {"status", "Down"}}),
+                1);
 
   const pid_t pid = exporter.Pid();
   exporter.End();

@@ -121,6 +121,16 @@ TEST_F(NodelistRunTest, StaleIsWaitingLongerThanTheThreshold) {
       EXPECT_EQ((*destination)["stale"], c.stale[i]) << c.line << addresses[i];
     }
   }
+  // Days that are no number from 1 to 36500 end the run before anything is read.
+  for (const char* days : {"0", "36501", "7 days", "2w"}) {
+    system_.Configure(testing::NodelistSystem::StandardLines() + "STALE " + days + "\r\n");
+    const ChildResult result = system_.Run({"--json", "-"});
+    EXPECT_EQ(result.ExitCode, 1) << days;
+    EXPECT_TRUE(
+        result.Err.ends_with("\n Error In Config File At Line No: 9 - Item : STALE <days>\n"))
+        << result.Err;
+    EXPECT_EQ(result.Out, "") << days;
+  }
 }
 
 // Each list that cannot be used is one warning, on standard error and in the JSON, and

@@ -33,16 +33,20 @@ if ! grep -qx "ExecStart=$binary" "$work/units/tolvane.service"; then
 fi
 
 failed=0
-# systemd-analyze verify reports most faults (unknown keys, bad values) as warnings with
-# exit status 0, so any output at all is a failure.
-output=$(cd "$work/units" && MANPATH=$work/man systemd-analyze verify \
-  tolvane.service tolvane.timer 2>&1)
-status=$?
-if [ $status -ne 0 ] || [ -n "$output" ]; then
-  echo "FAILED: systemd-analyze verify (exit status $status):"
-  printf '%s\n' "$output"
-  failed=1
-fi
+# systemd-analyze verify of the units in folder $1, which $2 names: it reports most faults
+# (unknown keys, bad values) as warnings with exit status 0, so any output at all is a
+# failure.
+verify() {
+  local output status
+  output=$(cd "$1" && MANPATH=$work/man systemd-analyze verify tolvane.service tolvane.timer 2>&1)
+  status=$?
+  if [ $status -ne 0 ] || [ -n "$output" ]; then
+    echo "FAILED: systemd-analyze verify of $2 (exit status $status):"
+    printf '%s\n' "$output"
+    failed=1
+  fi
+}
+verify "$work/units" "the units"
 
 # The service with its commented lines for the metrics taken in, as the unit tells.
 metrics=$work/metrics/tolvane.service
@@ -57,14 +61,7 @@ if [ "$(grep -c -e "^ExecStart=$binary --metrics /var/lib/prometheus/node-export
   echo "FAILED: the service has no commented lines that write the metrics"
   failed=1
 fi
-output=$(cd "$work/metrics" && MANPATH=$work/man systemd-analyze verify \
-  tolvane.service tolvane.timer 2>&1)
-status=$?
-if [ $status -ne 0 ] || [ -n "$output" ]; then
-  echo "FAILED: systemd-analyze verify of the service that writes the metrics (exit status $status):"
-  printf '%s\n' "$output"
-  failed=1
-fi
+verify "$work/metrics" "the service that writes the metrics"
 
 # The exposure score runs from 0 (locked down) to 10; up to 4.9 systemd calls it "OK".
 output=$(systemd-analyze security --offline=true --threshold=49 \
