@@ -1,29 +1,41 @@
 #!/usr/bin/env bash
-# Tries the repository as a new user would, on a fresh minimal Debian 12 with nothing
-# installed: makes such a root with debootstrap (minbase) in a temporary folder, copies
-# the repository in (the files git knows, so no build folder), and runs the README's two
-# commands there under chroot: scripts/demo.sh must end with both bulletins, and
-# scripts/test.sh must pass. Then it builds the Debian package there, installs it with
-# dpkg in a second fresh root and runs the installed program there: tolvane --version,
-# man tolvane, and a run on the example configuration.
+# Tries the repository as a new user would, on a fresh minimal Debian 12 (bookworm) and
+# Debian 13 (trixie) with nothing installed: makes such a root with debootstrap (minbase)
+# in a temporary folder, copies the repository in (the files git knows, so no build
+# folder), and runs the README's two commands there under chroot: scripts/demo.sh must
+# end with both bulletins, and scripts/test.sh must pass. Then it builds the Debian
+# package there, installs it with dpkg in a second fresh root of the same release and runs
+# the installed program there: tolvane --version, man tolvane, and a run on the example
+# configuration.
 #
-#   scripts/check-fresh-debian.sh [--keep]
+#   scripts/check-fresh-debian.sh [bookworm|trixie|all] [--keep]
 #
-# Runs as root (debootstrap, chroot and mount need it; through sudo where available) and
-# needs the Debian package archive, whose mirror it takes from this machine's apt sources
-# (MIRROR and SECURITY_MIRROR override them). It takes about half an hour: the test command
-# builds the program four times and fuzzes each target for a minute. Each step's output
-# goes to build/fresh-debian/<step>.log. --keep leaves the roots in place afterwards.
+# all, the default, checks bookworm and then trixie. Runs as root (debootstrap, chroot and
+# mount need it; through sudo where available) and needs the Debian package archive, whose
+# mirror it takes from this machine's apt sources (MIRROR and SECURITY_MIRROR override
+# them). It takes about half an hour for each release: the test command builds the program
+# four times and fuzzes each target for a minute. Each step's output goes to
+# build/fresh-debian/<release>/<step>.log, its summary to summary.txt there. --keep leaves
+# the roots in place afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
+usage() {
+  echo "usage: scripts/check-fresh-debian.sh [bookworm|trixie|all] [--keep]" >&2
+  exit 64
+}
 keep=
-case ${1:-} in
-  --keep) keep=1 ;;
-  '') ;;
-  *) echo "usage: scripts/check-fresh-debian.sh [--keep]" >&2; exit 64 ;;
-esac
+suites=()
+for argument in "$@"; do
+  case $argument in
+    --keep) keep=1 ;;
+    bookworm | trixie) suites+=("$argument") ;;
+    all) suites+=(bookworm trixie) ;;
+    *) usage ;;
+  esac
+done
+[ ${#suites[@]} -gt 0 ] || suites=(bookworm trixie)
 
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then exec sudo -- "$0" "$@"; fi
@@ -59,16 +71,25 @@ apt_source_uri() {
     # sed reads to the end: a writer that head cut off would fail the pipeline (pipefail).
   } | sed -n 1p
 }
-mirror=${MIRROR:-$(apt_source_uri bookworm)}
+# One archive serves every release: the mirror of the checked release where this machine
+# has one, else the one of any release it has.
+archive_uri() {
+  local suffix=$1 suite uri
+  for suite in "${suites[@]}" bookworm trixie; do
+    uri=$(apt_source_uri "$suite$suffix")
+    if [ -n "$uri" ]; then
+      echo "$uri"
+      return
+    fi
+  done
+}
+mirror=${MIRROR:-$(archive_uri '')}
 mirror=${mirror:-http://deb.debian.org/debian}
-security=${SECURITY_MIRROR:-$(apt_source_uri bookworm-security)}
+security=${SECURITY_MIRROR:-$(archive_uri -security)}
 
-logs=$repo/build/fresh-debian
-rm -rf "$logs"
-mkdir -p "$logs"
+logs_top=$repo/build/fresh-debian
+for suite in "${suites[@]}"; do rm -rf "${logs_top:?}/$suite"; done
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/tolvane-fresh-debian.XXXXXX")
-build_root=$work/build-root
-install_root=$work/install-root
 
 # Ends what still runs inside the roots (a test's leftover tmux server, say), takes every
 # mount under the work folder down, and removes the folder only when nothing is mounted
@@ -116,7 +137,6 @@ in_root() {
     /bin/bash -c "$*" </dev/null
 }
 
-results=()
 failures=0
 # step NAME COMMAND...: runs the command with its output in NAME.log; records the result.
 # (The steps' functions run in a condition, where set -e does not act: they test each
@@ -129,25 +149,32 @@ step() {
   if [ $status -eq 0 ]; then
     results+=("passed  $name ($((SECONDS - start)) s)")
   else
-    results+=("FAILED  $name (exit status $status; build/fresh-debian/$name.log)")
+    results+=("FAILED  $name (exit status $status; build/fresh-debian/$suite/$name.log)")
     failures=$((failures + 1))
     tail -n 30 "$logs/$name.log" | sed 's/^/    /'
   fi
   return $status
 }
 
+release_name() {
+  case $1 in
+    bookworm) echo "Debian 12" ;;
+    trixie) echo "Debian 13" ;;
+  esac
+}
+
 summary() {
   echo
-  echo "check-fresh-debian: Debian 12 from $mirror${security:+ and $security}"
+  echo "check-fresh-debian: $(release_name "$suite") ($suite) from $mirror${security:+ and $security}"
   printf '  %s\n' "${results[@]}"
 }
 
 make_roots() {
-  debootstrap --variant=minbase bookworm "$build_root" "$mirror" || return
+  debootstrap --variant=minbase "$suite" "$build_root" "$mirror" || return
   {
-    echo "deb $mirror bookworm main"
-    echo "deb $mirror bookworm-updates main"
-    if [ -n "$security" ]; then echo "deb $security bookworm-security main"; fi
+    echo "deb $mirror $suite main"
+    echo "deb $mirror $suite-updates main"
+    if [ -n "$security" ]; then echo "deb $security $suite-security main"; fi
   } >"$build_root/etc/apt/sources.list" || return
   cp -L /etc/resolv.conf "$build_root/etc/resolv.conf" || return
   cp -a "$build_root" "$install_root"
@@ -198,9 +225,9 @@ run_installed_version() {
 }
 
 run_installed_man() {
-  in_root "$install_root" 'MANWIDTH=80 man tolvane' >"$work/man.txt" || return
-  head -n 20 "$work/man.txt"
-  grep -q 'TOLVANE(1)' "$work/man.txt"
+  in_root "$install_root" 'MANWIDTH=80 man tolvane' >"$work/$suite/man.txt" || return
+  head -n 20 "$work/$suite/man.txt"
+  grep -q 'TOLVANE(1)' "$work/$suite/man.txt"
 }
 
 run_installed_program() {
@@ -210,20 +237,33 @@ run_installed_program() {
     ls -l /tmp/c/BBS/Tolvane.Asc /tmp/c/BBS/Tolvane.Ans'
 }
 
-if ! step debootstrap make_roots || ! step copy copy_repository; then
-  summary
-  exit 1
-fi
-mount_system "$build_root"
-mount_system "$install_root"
-step demo run_demo || true
-step test in_root "$build_root" 'cd /root/tolvane && scripts/test.sh' || true
-if step package build_package; then
-  if step install install_package; then
-    step installed-version run_installed_version || true
-    step installed-man run_installed_man || true
-    step installed-run run_installed_program || true
+# Every step on a fresh pair of roots of the release $suite.
+check_suite() {
+  echo "== $(release_name "$suite") ($suite)"
+  build_root=$work/$suite/build-root
+  install_root=$work/$suite/install-root
+  logs=$logs_top/$suite
+  mkdir -p "$logs" "$work/$suite"
+  results=()
+  if ! step debootstrap make_roots || ! step copy copy_repository; then
+    return 0
   fi
-fi
-summary
+  mount_system "$build_root"
+  mount_system "$install_root"
+  step demo run_demo || true
+  step test in_root "$build_root" 'cd /root/tolvane && scripts/test.sh' || true
+  if step package build_package; then
+    if step install install_package; then
+      step installed-version run_installed_version || true
+      step installed-man run_installed_man || true
+      step installed-run run_installed_program || true
+    fi
+  fi
+}
+
+for suite in "${suites[@]}"; do
+  check_suite
+  summary >"$logs_top/$suite/summary.txt"
+done
+for suite in "${suites[@]}"; do cat "$logs_top/$suite/summary.txt"; done
 [ $failures -eq 0 ]

@@ -63,7 +63,7 @@ TOL=$root/examples/demo/TOLVANE.CFG TOLVANE_DRIVE_C=$root/build/demo/drive-c \
 HOME=$work timeout -k 5 120 chromium --headless --no-sandbox --disable-gpu \
   --disable-background-networking --disable-component-update --disable-sync --no-first-run \
   --user-data-dir="$work/profile" --force-device-scale-factor=1 --hide-scrollbars \
-  --window-size=1160,650 --screenshot="$out/page.png" "file://$work/queue.html" >/dev/null 2>&1
+  --window-size=1040,600 --screenshot="$out/page.png" "file://$work/queue.html" >/dev/null 2>&1
 rm -rf "$work/profile"
 echo "made $out/page.png"
 

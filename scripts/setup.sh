@@ -16,13 +16,15 @@ set -euo pipefail
 # builds with shared libraries, and the JSON writer the program is built with.
 run_set=(cmake make g++ libc6-dev libncurses-dev pkg-config rapidjson-dev)
 
-# The tests: GoogleTest; valgrind for the memcheck run; clang 14 with its libFuzzer and
+# The tests: GoogleTest, and nlohmann-json to read the JSON back; valgrind for the memcheck
+# run; the release's own clang (14 on Debian 12, 19 on Debian 13) with its libFuzzer and
 # sanitizer runtime for the fuzz targets ("clang" gives the clang and clang++ commands the
-# fuzz preset calls); tmux for the terminal tests; and the tools the packaging and
-# document tests call: python3 with jsonschema, mandoc and man for the manual page,
-# lintian and dpkg-dev for the Debian package, systemd-analyze, file, nm (binutils),
-# iconv (libc-bin) and util-linux.
-test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang clang-14 libclang-rt-14-dev tmux
+# fuzz preset calls, "libclang-rt-dev" the runtime of that same version, which clang only
+# recommends); tmux for the terminal tests; and the tools the packaging and document tests
+# call: python3 with jsonschema, mandoc and man for the manual page, lintian and dpkg-dev
+# for the Debian package, systemd-analyze, file, nm (binutils), iconv (libc-bin) and
+# util-linux.
+test_set=(libgtest-dev libgmock-dev nlohmann-json3-dev valgrind clang libclang-rt-dev tmux
   python3 python3-jsonschema mandoc man-db lintian dpkg-dev systemd file binutils libc-bin
   util-linux
   # The web page's tests: headless Chromium shows it (with a monospace font to show it in),
@@ -35,6 +37,9 @@ test_set+=(binkd)
 # The queue for monitoring: promtool (prometheus) checks the metrics text, and Debian's
 # node exporter serves it from its textfile folder in tests/format.
 test_set+=(prometheus prometheus-node-exporter)
+# The slow disk of the Ctrl-C tests and benchmark: a FUSE file system (libfuse3), mounted
+# with fusermount3 (fuse3) where the user is not root.
+test_set+=(libfuse3-dev fuse3)
 
 # The pictures in the README: ansilove renders ANSI text to PNG; the terminal screen is
 # recorded in tmux and converted to code page 437 with iconv; headless Chromium shows the

@@ -24,6 +24,10 @@ struct BsoRead {
   // Device and inode of every folder listed so far, over all bases: a folder reached
   // twice (a link, or one configured twice) is read once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> Listed;
+  // The bases read, and the FTN domains they are of, each once in the order first read.
+  std::vector<std::pair<std::string, std::uint16_t>> Bases;  // host path, zone
+  std::vector<std::string> Domains;
+  std::uint32_t Domain = 0;  // the bit of the base being read
 };
 
 // A folder or flow file that cannot be read: a warning, and the run goes on. By a host

@@ -27,7 +27,7 @@ constexpr std::string_view kNotRegular = "Not A Regular File";
 struct DestinationRead {
   BsoRead& Context;
   const BsoListing& Listing;
-  PathSet& Seen;
+  FileSet& Seen;
   tolvane::Destination Destination;
   std::vector<std::uint32_t> Folders;  // noted among its records
   bool Queued = false;                 // a packet, flow file or request: the destination has a row
@@ -231,10 +231,6 @@ void TakeReference(DestinationRead& read, FlowFile& flow, const FlowLine& line) 
     NotQueued(read, line.Path, flow.Path, *reason);
     return;
   }
-  if (!read.Seen.Insert(host_path)) {
-    NotQueued(read, line.Path, flow.Path, SkipReason::kListedBefore);
-    return;
-  }
   HostStat status;
   if (const int error = read.Fs().Stat(host_path, &status); error != 0) {
     NotQueued(read, line.Path, flow.Path, StatFailure(read.Fs(), host_path, error));
@@ -244,11 +240,17 @@ void TakeReference(DestinationRead& read, FlowFile& flow, const FlowLine& line) 
     NotQueued(read, line.Path, flow.Path, SkipReason::kNotRegular);
     return;
   }
+  // The same file under another spelling is sent once, but it is sent: this flow file
+  // is no poll.
+  flow.QueuedAny = true;
+  if (!read.Seen.Insert(status.Device, status.Inode)) {
+    NotQueued(read, line.Path, flow.Path, SkipReason::kListedBefore);
+    return;
+  }
   const ItemKind kind = SentFileKind(host_path);
   read.Destination.FileAttach = read.Destination.FileAttach || kind == ItemKind::kFile;
   read.Destination.Size += status.Size;
   ++read.Destination.Files;
-  flow.QueuedAny = true;
   QueueItem item = MakeItem(kind, flow.Entry.Flavour, std::move(host_path), status);
   item.FlowFile = flow.Path;
   item.Action = line.Action;
@@ -386,50 +388,56 @@ void ReadEntry(DestinationRead& read, const BsoEntry& entry) {
 
 }  // namespace
 
-bool PathSet::Insert(std::string_view path) {
+bool FileSet::Insert(std::uint64_t device, std::uint64_t inode) {
   if ((count_ + 1) * 2 > slots_.size()) {
-    std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(std::max(kSmallestTable, old.size() * 2), 0);
+    std::vector<Key> old = std::move(slots_);
+    slots_.assign(std::max(kSmallestTable, old.size() * 2), Key{});
     count_ = 0;
-    for (const std::uint64_t hash : old) {
-      if (hash != 0) Place(hash);
+    for (const Key& key : old) {
+      if (key != Key{}) Place(key);
     }
   }
-  return Place(std::max<std::uint64_t>(1, std::hash<std::string_view>{}(path)));
+  return Place({device, inode});
 }
 
-bool PathSet::Place(std::uint64_t hash) {
+bool FileSet::Place(const Key& key) {
+  constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15U;
   const std::size_t mask = slots_.size() - 1;
+  const std::uint64_t hash = (key.second * kMix) ^ (key.first + (key.first << 6U));
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    if (slots_[i] == hash) return false;
-    if (slots_[i] == 0) {
-      slots_[i] = hash;
+    if (slots_[i] == key) return false;
+    if (slots_[i] == Key{}) {
+      slots_[i] = key;
       ++count_;
       return true;
     }
   }
 }
 
-void PathSet::Clear() {
+void FileSet::Clear() {
   // A destination with many files leaves no large table behind.
   if (slots_.size() > kSmallestTable * 16) {
     slots_ = {};
   } else {
-    std::fill(slots_.begin(), slots_.end(), 0);
+    std::fill(slots_.begin(), slots_.end(), Key{});
   }
   count_ = 0;
 }
 
 std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
-                                 std::span<const BsoEntry> entries, PathSet& seen) {
+                                 std::span<const BsoEntry> entries, FileSet& seen) {
   seen.Clear();
   DestinationRead read{context, listing, seen, {}, {}};
   Destination& destination = read.Destination;
   destination.Address = entries.front().Address;
   destination.Shown = AddressShown::kUnsigned;
   destination.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
+  destination.Domains = context.Domain;
   const std::uint64_t first = read.Keep() ? read.Store().Size() : 0;
-  for (const BsoEntry& entry : entries) ReadEntry(read, entry);
+  for (const BsoEntry& entry : entries) {
+    context.Status.CheckStop();
+    ReadEntry(read, entry);
+  }
   if (!read.Queued) return read.Items;
   destination.BulletinSize = destination.Size;
   if (read.Keep()) destination.Details.push_back({first, read.Store().Size()});

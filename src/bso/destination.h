@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bso/context.h"
@@ -13,18 +14,19 @@
 
 namespace tolvane {
 
-// The paths a destination's flow files named so far, each once: 64-bit hashes in an open
-// table, 16 bytes a path at most, kept from one destination to the next.
-class PathSet {
+// The files a destination's flow files named so far, each once however it is spelt: by
+// device and inode, in an open table kept from one destination to the next.
+class FileSet {
  public:
-  // True when the path is new (and is now in the set).
-  bool Insert(std::string_view path);
+  // True when the file is new (and is now in the set).
+  bool Insert(std::uint64_t device, std::uint64_t inode);
   void Clear();
 
  private:
-  bool Place(std::uint64_t hash);
+  using Key = std::pair<std::uint64_t, std::uint64_t>;  // {0, 0}: free; no file has inode 0
+  bool Place(const Key& key);
 
-  std::vector<std::uint64_t> slots_;  // 0: free
+  std::vector<Key> slots_;
   std::size_t count_ = 0;
 };
 
@@ -32,7 +34,7 @@ class PathSet {
 // packet, flow file or request is among them, with its items in the store and its state
 // when they are wanted. Gives the number of queued items (packets, files to send, polls
 // and requests).
-std::uint64_t ReadBsoDestination(BsoRead& read, const BsoListing& listing,
-                                 std::span<const BsoEntry> entries, PathSet& seen);
+std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
+                                 std::span<const BsoEntry> entries, FileSet& seen);
 
 }  // namespace tolvane

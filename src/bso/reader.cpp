@@ -1,5 +1,7 @@
 #include "bso/reader.h"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 
 #include "bso/destination.h"
@@ -11,7 +13,7 @@ namespace tolvane {
 namespace {
 
 std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
-  PathSet seen;
+  FileSet seen;
   std::uint64_t items = 0;
   const std::span<const BsoEntry> entries = listing.Entries;
   for (std::size_t first = 0; first < entries.size();) {
@@ -21,6 +23,28 @@ std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
     first = last;
   }
   return items;
+}
+
+// The zone a base folder was read as before, when it was.
+std::optional<std::uint16_t> FirstZoneOf(BsoRead& read, const std::string& host_path) {
+  HostStat status;
+  if (read.Services.Fs.Stat(host_path, &status) != 0) return std::nullopt;
+  for (const auto& [path, zone] : read.Bases) {
+    HostStat other;
+    if (read.Services.Fs.Stat(path, &other) == 0 && other.Device == status.Device &&
+        other.Inode == status.Inode) {
+      return zone;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t DomainBit(BsoRead& read, const std::string& domain) {
+  constexpr std::size_t kBits = 32;
+  auto it = std::find(read.Domains.begin(), read.Domains.end(), domain);
+  if (it == read.Domains.end()) it = read.Domains.insert(it, domain);
+  const auto index = static_cast<std::size_t>(it - read.Domains.begin());
+  return index < kBits ? 1U << index : 0;
 }
 
 }  // namespace
@@ -41,7 +65,15 @@ std::uint16_t FindBsoBase(const Text255& directory, const Host& host, std::strin
   return 0;
 }
 
-BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path, std::uint16_t zone) {
+BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path, std::uint16_t zone,
+                        const std::string& domain) {
+  if (const auto first = FirstZoneOf(read, host_path)) {
+    read.Status.Warn({host_path, 0, "Configured Twice, Read Once As Zone " + std::to_string(*first),
+                      true, false});
+    return {};
+  }
+  read.Domain = DomainBit(read, domain);
+  read.Bases.push_back({host_path, zone});
   BsoListing listing;
   if (const int error = ListZoneFolder(read, host_path, zone, true, listing); error != 0) {
     return {DosErrorFromFind(error), 0};

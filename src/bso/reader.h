@@ -20,8 +20,10 @@ struct BsoBaseRead {
   std::uint64_t Items = 0;         // packets, files to send, polls and requests
 };
 
-// One base (an absolute host path) of `zone`, and the zone folders beside it.
+// One base (an absolute host path) of `zone` and FTN `domain`, and the zone folders beside
+// it. A base folder read before (configured twice, perhaps for another zone) is read
+// once: a warning says so, and it gives nothing more.
 [[nodiscard]] BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path,
-                                      std::uint16_t zone);
+                                      std::uint16_t zone, const std::string& domain);
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include "base/run_end.h"
 #include "base/text.h"
+#include "dos/path.h"
 #include "dos/text_file.h"
 #include "failures/failures.h"
 #include "screen/cp437.h"
@@ -248,9 +249,11 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
   const Text255 path = ConfigurationPath(host.Env);
   DosTextFile file;
   if (const std::uint16_t error = file.Open(path.View(), host.Env, host.Fs); error != 0) {
+    CheckBreak(console);  // an open that Ctrl-C cut short
     SetLineKind(console, LineKind::kFailure);
     WriteLine(console, " Problem Locating/Using Config File");
-    ReportIoFailure(console, error);
+    const auto variable = UnmappedDriveVariable(path.View(), host.Env);
+    ReportIoFailure(console, error, variable ? *variable + " is not set" : std::string());
   }
   WriteText(console, " Reading Configuration File : ");
   WriteText(console, HostTextToCp437(path.View()));

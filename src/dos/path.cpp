@@ -108,12 +108,16 @@ int LookupComponent(HostFs& fs, const std::string& base, std::string_view compon
   return 0;
 }
 
+bool HasDrive(std::string_view dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' &&
+         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'));
+}
+
 // The host directory a path starts from, and the rest of the path; false for an
 // unmapped drive.
 bool StartingPoint(std::string_view dos_path, const Environment& env, std::string* base,
                    std::string_view* rest) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
-      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
+  if (HasDrive(dos_path)) {
     const auto root = env.Get(DriveVariable(dos_path[0]));
     if (!root || root->empty()) return false;
     *base = *root;
@@ -135,6 +139,15 @@ std::string JoinHostPath(const std::string& base, std::string_view name) {
 
 std::string DriveVariable(char letter) {
   return std::string("TOLVANE_DRIVE_") + UpperAscii(letter);
+}
+
+std::optional<std::string> UnmappedDriveVariable(std::string_view dos_path,
+                                                 const Environment& env) {
+  if (!HasDrive(dos_path)) return std::nullopt;
+  std::string variable = DriveVariable(dos_path[0]);
+  const auto root = env.Get(variable);
+  if (root && !root->empty()) return std::nullopt;
+  return variable;
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, HostFs& fs) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ struct ResolvedPath {
 
 // The environment variable that maps drive `letter` (either case).
 [[nodiscard]] std::string DriveVariable(char letter);
+
+// The variable that a path's drive letter needs and that is not set (or empty): what the
+// user must set for the path to be found. None for a path without a drive, or mapped.
+[[nodiscard]] std::optional<std::string> UnmappedDriveVariable(std::string_view dos_path,
+                                                               const Environment& env);
 
 [[nodiscard]] constexpr bool IsPathSeparator(char c) {
   return c == '\\' || c == '/';

@@ -28,14 +28,19 @@ struct StagedFiles::File {
 
 namespace {
 
-// The contents as they are made go out in blocks; once a write fails, or Ctrl-C was
-// pressed, nothing more is written and the rest of the contents is only passed over.
+// Thrown by the sink once Ctrl-C was pressed: the rest of the contents is not even made,
+// as making a large queue's JSON alone takes seconds.
+struct WritingStopped {};
+
+// The contents as they are made go out in blocks; once a write fails, nothing more is
+// written and the rest of the contents is only passed over.
 class BlockSink final : public ByteSink {
  public:
   static constexpr std::size_t kBlockBytes = 65536;
 
   explicit BlockSink(HostWriter& writer) : writer_(writer) { block_.reserve(kBlockBytes); }
   void Write(std::string_view bytes) override {
+    if (BreakRequested()) throw WritingStopped{};
     while (error_ == 0 && !bytes.empty()) {
       const std::size_t taken = std::min(bytes.size(), kBlockBytes - block_.size());
       block_.append(bytes.substr(0, taken));
@@ -50,7 +55,7 @@ class BlockSink final : public ByteSink {
 
  private:
   void Flush() {
-    if (error_ == 0 && BreakRequested()) error_ = EINTR;
+    if (BreakRequested()) throw WritingStopped{};
     if (error_ == 0 && !block_.empty()) error_ = writer_.Write(block_);
     block_.clear();
   }
@@ -61,10 +66,14 @@ class BlockSink final : public ByteSink {
 };
 
 int WriteContents(const std::function<int(ByteSink&)>& contents, HostWriter& writer) {
-  BlockSink sink(writer);
-  const int error = contents ? contents(sink) : 0;
-  const int written = sink.Finish();
-  return error != 0 ? error : written;
+  try {
+    BlockSink sink(writer);
+    const int error = contents ? contents(sink) : 0;
+    const int written = sink.Finish();
+    return error != 0 ? error : written;
+  } catch (const WritingStopped&) {
+    return EINTR;
+  }
 }
 
 constexpr int kMostLinks = 40;  // as many as the kernel follows in one path
@@ -460,6 +469,7 @@ std::uint16_t CommitStagedFiles(StagedFiles& staged, HostFs& fs) {
     if (file.How != Way::kReplace) continue;
     if (const int error = fs.Rename(file.Temporary, file.Target); error != 0) {
       staged.failed_ = i;
+      staged.failed_in_rename_ = true;
       return DosErrorFromOpen(error);
     }
     file.Temporary.clear();

@@ -76,8 +76,10 @@ class StagedFiles {
 
   // The files renamed into place that their previous readers lose.
   [[nodiscard]] std::vector<LostReaders> Losses() const;
-  // The file of the list whose staging or putting in place failed, after a failure.
+  // The file of the list whose staging or putting in place failed, after a failure, and
+  // whether it was its rename that failed.
   [[nodiscard]] std::optional<std::size_t> Failed() const { return failed_; }
+  [[nodiscard]] bool FailedInRename() const { return failed_in_rename_; }
 
   struct File;
 
@@ -89,6 +91,7 @@ class StagedFiles {
   std::vector<File> files_;
   std::vector<LostReaders> losses_;
   std::optional<std::size_t> failed_;
+  bool failed_in_rename_ = false;
 };
 
 // Removes the temporary files that killed runs left beside the targets, then writes every

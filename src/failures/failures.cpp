@@ -53,7 +53,17 @@ std::string_view IoFailureText(std::uint16_t code) {
   return {};
 }
 
-void ReportIoFailure(Console& console, std::uint16_t code) {
+namespace {
+
+void WriteCause(Console& console, std::string_view cause) {
+  if (cause.empty()) return;
+  WriteText(console, " ");
+  WriteLine(console, cause);
+}
+
+}  // namespace
+
+void ReportIoFailure(Console& console, std::uint16_t code, std::string_view cause) {
   // A host call that Ctrl-C cut short fails too; the break is what the user asked for.
   CheckBreak(console);
   SetLineKind(console, LineKind::kFailure);
@@ -63,6 +73,7 @@ void ReportIoFailure(Console& console, std::uint16_t code) {
   WriteText(console, " **** ");
   WriteText(console, IoFailureText(code));
   WriteLine(console, " ****");
+  WriteCause(console, cause);
   SetTextColor(console, kWhite);
   EndRun(code);
 }
@@ -126,7 +137,8 @@ std::string_view ListingFailureText(std::uint16_t result) {
   }
 }
 
-void ReportListingFailure(Console& console, std::uint16_t result, std::string_view directory) {
+void ReportListingFailure(Console& console, std::uint16_t result, std::string_view directory,
+                          std::string_view cause) {
   CheckBreak(console);
   SetLineKind(console, LineKind::kFailure);
   if (const std::string_view text = ListingFailureText(result); !text.empty()) {
@@ -134,6 +146,7 @@ void ReportListingFailure(Console& console, std::uint16_t result, std::string_vi
     if (result == dos_error::kPathNotFound) WriteText(console, directory);
     WriteLineEnd(console);
   }
+  WriteCause(console, cause);
   SetTextColor(console, kWhite);
   EndRun(kListingFailedExitCode);
 }

@@ -35,8 +35,11 @@ inline constexpr int kUsageExitCode = 64;
 // The message for a DOS error number, empty when it has none.
 [[nodiscard]] std::string_view IoFailureText(std::uint16_t code);
 // The two-line block " IO Error <n> Detected - ABORTING !!!!!" and " **** <text> ****";
-// the exit code is the number (its low 8 bits reach the caller).
-[[noreturn]] void ReportIoFailure(Console& console, std::uint16_t code);
+// the exit code is the number (its low 8 bits reach the caller). With `cause`, one more
+// line says what the progress lines have not: which output failed, or which variable a
+// drive needs.
+[[noreturn]] void ReportIoFailure(Console& console, std::uint16_t code,
+                                  std::string_view cause = {});
 
 // The item a configuration error names: 1 MYZONE to 6 TOLP, 7 BSO, 8 BINKD, 9 NODELIST,
 // 10 POINTLIST, 11 STALE.
@@ -60,9 +63,10 @@ using ConfigItem = std::uint8_t;
 
 // The message of a failed listing, empty for a result that has none.
 [[nodiscard]] std::string_view ListingFailureText(std::uint16_t result);
-// " Path Not Found" is followed by the directory text, as the listing was asked for it.
+// " Path Not Found" is followed by the directory text, as the listing was asked for it;
+// `cause` as for ReportIoFailure.
 [[noreturn]] void ReportListingFailure(Console& console, std::uint16_t result,
-                                       std::string_view directory);
+                                       std::string_view directory, std::string_view cause = {});
 
 // The one line, outside the console, for a failure that has no message of its own.
 [[nodiscard]] std::string FatalStopNotice(int exit_code);

@@ -145,21 +145,32 @@ void WriteEmptyTable(const Bulletin& out) {
   out.LineEnd();
 }
 
-void WriteTotals(const Bulletin& out, std::size_t entry_count, const QueueTotals& totals) {
+// Figures wider than their columns widen the totals line of D'Bridge's outbound alone.
+// With BinkleyTerm-style outbounds, which have no limit of 511 rows, they take their room
+// from the blanks before the box's right edge: the box stays whole, every figure true.
+void WriteTotals(const Bulletin& out, std::size_t entry_count, const QueueTotals& totals,
+                 bool keep_box) {
+  const std::array<std::string, 5> figures = {
+      RightJustified(static_cast<std::int64_t>(entry_count), 3),
+      RightJustified(totals.NetmailCells, 7), RightJustified(totals.XmailCells, 7),
+      RightJustified(totals.FileAttach, 2), RightJustified(totals.BulletinSize, 7)};
+  constexpr std::size_t kWidths = 3 + 7 + 7 + 2 + 7;
+  std::size_t used = 0;
+  for (const std::string& figure : figures) used += figure.size();
+  const std::size_t filler = keep_box ? 23 - std::min<std::size_t>(23, used - kWidths) : 23;
   out.Text(std::string(1, kVertical));
   out.Colour(kWhiteText);
-  out.Text(" Total Entries : " + RightJustified(static_cast<std::int64_t>(entry_count), 3) +
-           Blanks(3));
+  out.Text(" Total Entries : " + figures[0] + Blanks(3));
   out.Colour(kGreenText);
-  out.Text(RightJustified(totals.NetmailCells, 7) + Blanks(3));
+  out.Text(figures[1] + Blanks(3));
   out.Colour(kCyanText);
-  out.Text(RightJustified(totals.XmailCells, 7) + Blanks(2));
+  out.Text(figures[2] + Blanks(2));
   out.Colour(kRedText);
-  out.Text(RightJustified(totals.FileAttach, 2) + Blanks(3));
+  out.Text(figures[3] + Blanks(3));
   out.Colour(kYellowText);
-  out.Text(RightJustified(totals.BulletinSize, 7));
+  out.Text(figures[4]);
   out.Colour(kBlueText);
-  out.Text(Blanks(23) + kVertical);
+  out.Text(Blanks(filler) + kVertical);
   out.LineEnd();
 }
 
@@ -188,7 +199,7 @@ void WriteBulletin(const QueueView& view, BulletinStyle style, Clock& clock, Byt
   for (const Destination& row : view.Rows) WriteRow(out, row);
   if (view.Rows.empty()) WriteEmptyTable(out);
   WriteBoxTop(out);
-  WriteTotals(out, view.Rows.size(), view.Totals);
+  WriteTotals(out, view.Rows.size(), view.Totals, view.MailerStates);
   WriteBoxBottom(out);
   WritePausePrompt(out);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "format/date_text.h"
 #include "format/host_text.h"
 #include "format/row_text.h"
+#include "screen/cp437.h"
 
 namespace tolvane {
 namespace {
@@ -36,8 +38,12 @@ constexpr std::array<Column, 11> kColumns = {{
 
 // The page's colours are named here and given their values in :root, so that every colour
 // the page shows is one of kPageColours. The fonts are the reader's own: nothing is fetched.
-// The table scrolls sideways in its own box; the page itself never needs to. On paper it is
-// small enough for the width of a page, and black on white.
+// Dates, times, figures and addresses never break inside; headings, a long name and the
+// state wrap instead, so that the table with its State column fits a wide window and a
+// portrait page. A narrow screen shows each destination as a block of labelled lines
+// (the labels are made from kColumns below); the table's box scrolls sideways only where
+// a window is neither. On paper it is black on white, and its totals are printed once,
+// under the last row, not at each page's foot as though a subtotal.
 constexpr std::string_view kStyleRules = R"(html{background:var(--black);color:var(--white)}
 body{margin:0;padding:1em;font-family:"DejaVu Sans Mono","Liberation Mono",Menlo,Consolas,monospace;line-height:1.4}
 h1{font-size:1.2em;font-weight:bold;text-align:center;color:var(--light-green);margin:0.5em 0}
@@ -45,12 +51,16 @@ h1 span{border-bottom:0.2em double var(--light-red);white-space:pre-wrap}
 p{text-align:center;color:var(--light-cyan);overflow-wrap:anywhere}
 .own{color:var(--yellow)}
 time{color:var(--white)}
+time,.at{white-space:nowrap}
 .queue{overflow-x:auto;box-sizing:border-box;width:fit-content;max-width:100%;margin:1em auto;border:2px solid var(--light-blue)}
-table{border-collapse:collapse;white-space:nowrap}
+table{border-collapse:collapse;font-size:0.875em}
 caption{color:var(--white);padding:0.4em;text-align:left}
-th,td{padding:0.15em 0.5em;text-align:left;font-weight:normal}
-thead th{border-bottom:2px solid var(--light-blue)}
+th,td{padding:0.15em 0.4em;text-align:left;font-weight:normal;vertical-align:top}
+td,tbody th,tfoot th{white-space:nowrap}
+thead th{border-bottom:2px solid var(--light-blue);vertical-align:bottom}
 tfoot th,tfoot td{border-top:2px solid var(--light-blue)}
+td.oldest,td.state{white-space:normal}
+td.oldest{overflow-wrap:anywhere;min-width:12ch}
 .address,.oldest,.state{color:var(--white)}
 .netmail{color:var(--light-green)}
 .xmail{color:var(--light-cyan)}
@@ -59,8 +69,29 @@ tfoot th,tfoot td{border-top:2px solid var(--light-blue)}
 .latest,.since{color:var(--light-magenta)}
 .latest time,.since time{color:inherit}
 .empty{text-align:center;padding:1em}
-@media print{html,body{background:#ffffff;color:#000000}*{color:#000000!important;border-color:#000000!important}
-body{padding:0;font-size:7.5pt}.queue{overflow:visible}th,td{padding:0.1em 0.4em}th,.waiting{white-space:normal}}
+)";
+
+// Where a table of eleven columns no longer fits: the rows become blocks.
+constexpr std::string_view kNarrowScreen = "screen and (max-width:60em)";
+constexpr std::string_view kNarrowRules = R"(.queue{width:auto}
+table,caption,tbody,tfoot,tr,th,td{display:block}
+thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}
+tbody tr,tfoot tr{border-top:2px solid var(--light-blue);padding:0.3em 0}
+tbody tr:first-child{border-top:0}
+tbody th,tfoot th{font-weight:bold;white-space:normal}
+tfoot th,tfoot td{border-top:0}
+.queue td{white-space:normal;padding-left:calc(18ch + 0.4em);text-align:left}
+td:empty{display:none}
+td::before{display:inline-block;width:18ch;margin-left:-18ch;vertical-align:top}
+.queue .empty{padding:1em;text-align:center}
+.empty::before{display:none}
+)";
+
+constexpr std::string_view kPrintRules =
+    R"(@media print{html,body{background:#ffffff;color:#000000}*{color:#000000!important;border-color:#000000!important}
+body{padding:0;font-size:6.5pt}.queue{overflow:visible}table{font-size:1em}th,td{padding:0.05em 0.25em}
+thead th{white-space:normal}td.waiting{white-space:normal;min-width:12ch}
+tfoot{display:table-row-group}tr{break-inside:avoid}}
 )";
 
 std::string ColourText(std::uint32_t rgb) {
@@ -70,12 +101,94 @@ std::string ColourText(std::uint32_t rgb) {
   return text;
 }
 
+// On a narrow screen each cell is labelled with its column's heading.
+std::string NarrowRules() {
+  std::string css = "@media " + std::string(kNarrowScreen) + "{" + std::string(kNarrowRules);
+  for (const Column& column : kColumns) {
+    css += "td." + std::string(column.Class) + "::before{content:\"" + std::string(column.Heading) +
+           "\"}\n";
+  }
+  return css + "}\n";
+}
+
 std::string StyleSheet() {
   std::string css = ":root{--black:" + ColourText(kPageBackground);
   for (const PageColour& colour : kPageColours) {
     css += ";--" + std::string(colour.Name) + ":" + ColourText(colour.Shown);
   }
-  return css + "}\n" + std::string(kStyleRules);
+  return css + "}\n" + std::string(kStyleRules) + NarrowRules() + std::string(kPrintRules);
+}
+
+// The length of the UTF-8 sequence a lead byte of valid UTF-8 starts.
+std::size_t Utf8Length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  if (byte < 0xC0) return 1;
+  if (byte < 0xE0) return 2;
+  return byte < 0xF0 ? 3 : 4;
+}
+
+char32_t CodePoint(std::string_view sequence) {
+  constexpr std::array<unsigned, 5> kLeadBits = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(sequence.front()) & kLeadBits.at(sequence.size());
+  for (const char next : sequence.substr(1)) {
+    code = code << 6U | (static_cast<unsigned char>(next) & 0x3FU);
+  }
+  return code;
+}
+
+// Characters that would reorder the text around them (bidirectional controls) or end its
+// line: a name could show "gnp.exe" as "exe.png".
+bool TurnsText(char32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+// One character of valid UTF-8 as the page shows it.
+void AppendShown(std::string_view sequence, std::string* html) {
+  const char32_t code = CodePoint(sequence);
+  constexpr std::array<std::pair<char32_t, std::string_view>, 5> kReferences = {
+      {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}}};
+  for (const auto& [character, reference] : kReferences) {
+    if (code == character) {
+      *html += reference;
+      return;
+    }
+  }
+  // Control characters as the PC shows their codes: a terminal that is given the page
+  // (cat) is never retitled or cleared by a name.
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+    AppendCp437AsUtf8(static_cast<std::uint8_t>(code), html);
+  } else if (TurnsText(code)) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    *html += "&lt;U+";
+    for (int shift = 12; shift >= 0; shift -= 4) *html += kDigits.at(code >> shift & 0xFU);
+    *html += "&gt;";
+  } else {
+    *html += sequence;
+  }
+}
+
+// One thing the control files say: its words and the time they name.
+struct StatePart {
+  std::string Words;
+  std::optional<HostTime> At;
+};
+
+std::vector<StatePart> StateParts(const MailerState& state, const LocalDateTime& now) {
+  std::vector<StatePart> parts;
+  if (state.BusySince) parts.push_back({"busy since", state.BusySince});
+  if (state.CallingSince) parts.push_back({"being called since", state.CallingSince});
+  if (state.Held && !state.HoldUntil) parts.push_back({"on hold", std::nullopt});
+  if (state.Held && state.HoldUntil) {
+    parts.push_back({*state.HoldUntil > now.Seconds ? "on hold until" : "hold ended",
+                     LocalHostTime(*state.HoldUntil)});
+  }
+  if (state.Tries && state.Tries->Valid && state.Tries->Failed != 0) {
+    const int failed = state.Tries->Failed;
+    parts.push_back(
+        {std::to_string(failed) + (failed == 1 ? " failed try" : " failed tries"), std::nullopt});
+  }
+  return parts;
 }
 
 // A page being written.
@@ -100,6 +213,21 @@ std::string TimeElement(const std::string& iso, const Text255& shown) {
   return "<time datetime=\"" + iso + "\">" + HtmlEscaped(shown.View()) + "</time>";
 }
 
+// A file's time; one the host could not date has no machine-readable form.
+std::string HostTimeHtml(const HostTime& time) {
+  if (HasIsoDate(time)) return TimeElement(IsoTimeText(time), HostDateTimeText(time));
+  return "<span class=\"at\">" + HtmlEscaped(HostDateTimeText(time).View()) + "</span>";
+}
+
+std::string StateHtml(const MailerState& state, const LocalDateTime& now) {
+  std::string html;
+  for (const StatePart& part : StateParts(state, now)) {
+    html += (html.empty() ? "" : ", ") + HtmlEscaped(part.Words);
+    if (part.At) html += " " + HostTimeHtml(*part.At);
+  }
+  return html;
+}
+
 // The name of the first item listed at the oldest time; none where that time is a flow
 // file's that could not be read.
 std::string OldestName(const Destination& row) {
@@ -107,12 +235,18 @@ std::string OldestName(const Destination& row) {
   return ItemNameText(row.Oldest->Origin, row.Oldest->Name);
 }
 
+// A name from the disk, isolated: one in a right-to-left script does not reorder what
+// stands around it.
+std::string NameHtml(const std::string& name) {
+  return name.empty() ? name : "<bdi>" + HtmlEscaped(name) + "</bdi>";
+}
+
 // The four cells beyond the bulletin's columns.
 std::array<std::string, 4> ExtraCells(const Destination& row, const LocalDateTime& generated) {
   const std::string count = std::to_string(row.Files);
   if (!row.Times.Any) return {count, "", "", ""};
   const HostTime& since = row.Times.Oldest;
-  const std::string name = HtmlEscaped(OldestName(row));
+  const std::string name = NameHtml(OldestName(row));
   // A time the JSON has null for: no date and no waiting is made up.
   if (!HasIsoDate(since)) return {count, name, "no date", "unknown"};
   return {count, name, TimeElement(IsoTimeText(since), HostDateTimeText(since)),
@@ -146,7 +280,7 @@ void BodyRow(const Page& page, const Destination& row) {
                                     HtmlEscaped(PackedDateTimeText(row.Latest).View())};
   for (std::string& cell : ExtraCells(row, page.View.Generated)) cells.push_back(std::move(cell));
   if (page.View.MailerStates) {
-    cells.push_back(HtmlEscaped(StateText(row.State, page.View.Generated)));
+    cells.push_back(StateHtml(row.State, page.View.Generated));
   }
   TableRow(page, cells);
 }
@@ -196,51 +330,16 @@ std::string SystemLine(const std::string& own, const LocalDateTime& generated) {
 
 }  // namespace
 
-std::string HtmlEscaped(std::string_view utf8) {
+std::string HtmlEscaped(std::string_view text) {
+  const std::string utf8 = HostTextToUtf8(text);
   std::string html;
   html.reserve(utf8.size());
-  for (const char c : utf8) {
-    switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      case '"':
-        html += "&quot;";
-        break;
-      case '\'':
-        html += "&#39;";
-        break;
-      default:
-        html += c;
-    }
+  for (std::string_view rest = utf8; !rest.empty();) {
+    const std::size_t length = Utf8Length(rest.front());
+    AppendShown(rest.substr(0, length), &html);
+    rest.remove_prefix(length);
   }
   return html;
-}
-
-std::string StateText(const MailerState& state, const LocalDateTime& now) {
-  std::vector<std::string> parts;
-  const auto at = [](const HostTime& t) { return std::string(HostDateTimeText(t).View()); };
-  if (state.BusySince) parts.push_back("busy since " + at(*state.BusySince));
-  if (state.CallingSince) parts.push_back("being called since " + at(*state.CallingSince));
-  if (state.Held && !state.HoldUntil) parts.emplace_back("on hold");
-  if (state.Held && state.HoldUntil) {
-    const HostTime until = LocalHostTime(*state.HoldUntil);
-    parts.push_back((*state.HoldUntil > now.Seconds ? "on hold until " : "hold ended ") +
-                    at(until));
-  }
-  if (state.Tries && state.Tries->Valid && state.Tries->Failed != 0) {
-    const int failed = state.Tries->Failed;
-    parts.push_back(std::to_string(failed) + (failed == 1 ? " failed try" : " failed tries"));
-  }
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
 }
 
 std::string WaitingText(std::int64_t seconds) {

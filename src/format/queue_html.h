@@ -35,20 +35,21 @@ inline constexpr std::array<PageColour, 7> kPageColours = {{
     {"light-blue", 0x5555FF, 0x6666FF},  // the boxes' lines: 4.1:1 on black, 4.9:1 lighter
 }};
 
-// "busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed tries"; empty
-// when nothing is said.
-[[nodiscard]] std::string StateText(const MailerState& state, const LocalDateTime& now);
-
 // The view as a page, written as it is made: the bulletin's table under the view's title,
 // the time of the run shown as the bulletins show theirs, and with mailer states a State
-// column. Gives 0, or the errno value of a failed read of the items.
+// column ("busy since 18-Nov-2024 09:30, on hold until 19-Nov-2024 10:00, 3 failed
+// tries"; empty when nothing is said). Gives 0, or the errno value of a failed read of the items.
 int WriteQueuePage(const QueueView& view, ByteSink& sink);
 
 // How long a file has waited, in words: "less than a minute", "5 minutes", "1 hour",
 // "3 days" (whole units, the largest that fits).
 [[nodiscard]] std::string WaitingText(std::int64_t seconds);
 
-// UTF-8 text as HTML text or attribute value: & < > " ' as character references.
-[[nodiscard]] std::string HtmlEscaped(std::string_view utf8);
+// Text as HTML text or attribute value, every character shown and none acting on what
+// reads the page: & < > " ' as character references; control characters (C0, DEL, C1)
+// as the code page 437 characters of their codes (ESC as the arrow U+2190); characters that
+// reorder text or end a line (bidirectional controls, U+2028, U+2029) as their code,
+// "<U+202E>". Text that is not valid UTF-8 shows each byte as its code page 437 character.
+[[nodiscard]] std::string HtmlEscaped(std::string_view text);
 
 }  // namespace tolvane

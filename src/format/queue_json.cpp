@@ -172,6 +172,10 @@ void StateMembers(JsonWriter& json, const MailerState& state, const LocalDateTim
 
 int MailerMembers(JsonWriter& json, const QueueView& view, const Destination& row) {
   Outbounds(json, row);
+  json.Key("domains");
+  json.StartArray();
+  for (const std::string_view domain : DomainNames(view, row)) json.String(HostTextToUtf8(domain));
+  json.EndArray();
   int error = DetailArray(json, "folders", view, row, DetailKind::kFolder,
                           [&](const Detail& d) { json.String(HostTextToUtf8(d.Text)); });
   StateMembers(json, row.State, view.Generated);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "binkd/configuration.h"
 #include "boxes/reader.h"
 #include "bso/reader.h"
@@ -37,7 +38,8 @@ class ConsoleStatus final : public ReadStatus {
   void Warn(ReadWarning warning) override {
     if (warning.Shown) {
       SetLineKind(console_, LineKind::kWarning);
-      WriteText(console_, " Cannot Read " + HostTextToCp437(warning.Path) + " : ");
+      WriteText(console_, (warning.Unread ? " Cannot Read " : " Warning : ") +
+                              HostTextToCp437(warning.Path) + " : ");
       WriteLine(console_, warning.Problem);
       SetLineKind(console_, LineKind::kProgress);
       SetTextColor(console_, kLightCyan);
@@ -51,13 +53,19 @@ class ConsoleStatus final : public ReadStatus {
   std::vector<ReadWarning>& warnings_;
 };
 
+// The line a failure gets when a DOS path's drive is not mapped.
+std::string DriveCause(std::string_view dos_path, const Host& host) {
+  const auto variable = UnmappedDriveVariable(dos_path, host.Env);
+  return variable ? *variable + " is not set" : std::string();
+}
+
 void ScanDirectory(JobState& job, const Text255& directory, ReadStatus& status, Console& console,
                    const Host& host) {
   const ScanEnd end = ScanOutboundDirectory(
       directory, {job.Table, job.Decoding, job.Config.OwnAddress, job.Files}, status, host);
   if (end.TableFull) ReportTableFull(console);
   if (end.Result != dos_error::kNoMoreFiles) {
-    ReportListingFailure(console, end.Result, end.Directory);
+    ReportListingFailure(console, end.Result, end.Directory, DriveCause(directory.View(), host));
   }
   if (!end.Recorded) WriteLine(console, " No Outbounds In Directory " + end.Directory);
 }
@@ -91,10 +99,13 @@ void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) 
     std::uint16_t error = FindBsoBase(base.Directory, read.Services, &path);
     BsoBaseRead base_read;
     if (error == 0) {
-      base_read = ReadBsoBase(read, path, base.Zone);
+      // A BSO line names no domain: binkd and hpt name a domain's outbound after it.
+      base_read = ReadBsoBase(read, path, base.Zone, std::string(BaseName(path)));
       error = base_read.ListingError;
     }
-    if (error != 0) ReportListingFailure(console, error, shown);
+    if (error != 0) {
+      ReportListingFailure(console, error, shown, DriveCause(base.Directory.View(), read.Services));
+    }
     WriteLine(console, " " + std::to_string(base_read.Items) + " BSO Queue Entrie(s) Found");
   }
 }
@@ -118,7 +129,7 @@ void ReadBinkdDomains(BsoRead& read, const BinkdQueues& queues, Console& console
     if (!domain.AliasOf.empty() || domain.Outbound.empty()) continue;
     const std::string shown = HostTextToCp437(WithTrailingSeparator(domain.Outbound));
     WriteLine(console, " Scanning BinkleyTerm-style Outbound " + shown);
-    const BsoBaseRead base = ReadBsoBase(read, domain.Outbound, domain.Zone);
+    const BsoBaseRead base = ReadBsoBase(read, domain.Outbound, domain.Zone, domain.Name);
     if (base.ListingError != 0) {
       const std::string_view text = IoFailureText(base.ListingError);
       read.Status.Warn(
@@ -237,10 +248,11 @@ QueueView ReadQueue(JobState& job, std::span<const OutputRequest> outputs, Conso
     ReadDbridgeOutbound(job, status, console, host);
     destinations = DbridgeDestinations(job.Table, job.Files, details);
   }
-  BsoRead read{destinations, details, read_state, status, host, {}};
+  BsoRead read{destinations, details, read_state, status, host, {}, {}, {}, 0};
   if (!job.Config.Bso.empty()) ReadBsoBases(read, job.Config, console);
   if (!job.Config.Binkd.Empty()) ReadBinkdSystem(read, job.Config, console);
   MergeDestinations(destinations);
+  view.Domains = std::move(read.Domains);
   view.OwnAddress = job.Config.OwnAddress;
   view.Title = BulletinTitle(job.Config);
   view.MailerStates = !job.Config.Bso.empty() || !job.Config.Binkd.Empty();
@@ -268,7 +280,8 @@ void WriteOutputs(const QueueView& view, const JobState& job,
   WriteLine(console, " Creating " + HostTextToCp437(directory) + "Tolvane.A?? Files");
   if (job.Details && job.Details->Error() != 0) {
     // The items could not be kept for the outputs that list them.
-    ReportIoFailure(console, dos_error::kDiskWriteError);
+    ReportIoFailure(console, dos_error::kDiskWriteError,
+                    "While Keeping The Queue's Items In A Working File");
   }
   const std::vector<NamedOutput> named = Outputs(view, outputs, directory, host);
   const std::string configuration = ConfigurationPath(host.Env).Str();

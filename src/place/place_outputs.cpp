@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/path.h"
 #include "failures/failures.h"
 #include "screen/cp437.h"
 
@@ -34,6 +35,22 @@ void WarnLostReaders(Console& console, const LostReaders& lost) {
   SetTextColor(console, kWhite);
 }
 
+// The line a failure gets beyond its two: the drive variable a DOS path needs, else the
+// output that failed where the progress lines do not name it.
+std::string FailureCause(std::span<const NamedOutput> outputs, const StagedFiles& staged,
+                         const Host& host) {
+  if (!staged.Failed()) return {};
+  const NamedOutput& failed = outputs[*staged.Failed()];
+  if (!failed.File.IsHostPath) {
+    if (auto variable = UnmappedDriveVariable(failed.File.Path, host.Env)) {
+      return *variable + " is not set";
+    }
+  }
+  if (staged.FailedInRename()) return "While Putting " + failed.Name + " In Place";
+  if (failed.NamedByFailureOnly) return "While Writing " + failed.Name;
+  return {};
+}
+
 }  // namespace
 
 void PlaceOutputs(std::span<const NamedOutput> outputs, std::span<const std::string> only_read,
@@ -44,14 +61,14 @@ void PlaceOutputs(std::span<const NamedOutput> outputs, std::span<const std::str
   RefuseSameFiles(outputs, files, only_read, console, host);
   StagedFiles staged;
   if (const std::uint16_t error = StageFiles(files, host.Env, host.Fs, &staged); error != 0) {
-    ReportIoFailure(console, error);
+    ReportIoFailure(console, error, FailureCause(outputs, staged, host));
   }
   // The last moment to give up: a Ctrl-C noticed now leaves the previous outputs (the
   // staged ones go with `staged`); once the first is in place, the others follow.
   CheckBreak(console);
   const std::uint16_t error = CommitStagedFiles(staged, host.Fs);
   for (const LostReaders& lost : staged.Losses()) WarnLostReaders(console, lost);
-  if (error != 0) ReportIoFailure(console, error);
+  if (error != 0) ReportIoFailure(console, error, FailureCause(outputs, staged, host));
 }
 
 }  // namespace tolvane

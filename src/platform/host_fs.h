@@ -2,6 +2,10 @@
 // results as errno values (0 for success). Everything DOS-shaped (drive letters,
 // case-blind names, error numbers, 8.3 listings) is built on top of this, so the same
 // rules run against the real disk and against the in-memory fake used by the tests.
+//
+// Once Ctrl-C was pressed, the host's calls that read or make anything fail at once with
+// EINTR (a wait for a pipe included), and Rename and Remove still run: a run on a slow
+// disk ends within the call under way, and still puts in place or removes what it staged.
 #pragma once
 
 #include <climits>

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -26,6 +28,41 @@ namespace {
 // failure and the console ends the run at its next write.
 bool RetryAfterInterrupt() {
   return errno == EINTR && !BreakRequested();
+}
+
+// Once Ctrl-C was pressed, no call that reads or makes anything reaches the disk: it fails
+// at once as interrupted. On a disk that takes its time over every call, the run then ends
+// within the one call under way, whatever loop it was in. Renames and removals still run:
+// they put staged files in place or clear them away.
+int Stopped() {
+  return BreakRequested() ? EINTR : 0;
+}
+
+// Waits until `fd` is ready for `events`, or Ctrl-C. The break is held back from its check
+// until the wait lets it in, so that one pressed just after the check still ends the wait:
+// otherwise an idle pipe would hold the run for as long as it stays idle.
+int AwaitReady(int fd, short events) {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);  // NOLINT(concurrency-mt-unsafe): one thread
+  sigset_t during = previous;
+  sigdelset(&during, SIGINT);
+  struct pollfd wanted {
+    fd, events, 0
+  };
+  int error = 0;
+  for (;;) {
+    error = Stopped();
+    if (error != 0 || ::ppoll(&wanted, 1, nullptr, &during) >= 0) break;
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);  // NOLINT(concurrency-mt-unsafe)
+  return error;
 }
 
 HostStat StatFromPosix(const struct stat& st) {
@@ -57,14 +94,21 @@ class FdReader final : public HostReader {
   ~FdReader() override {
     if (fd_ >= 0) ::close(fd_);
   }
+  // A pipe or device is read without blocking (its descriptor is the reader's own): when it
+  // has nothing yet, the wait for it is one that Ctrl-C ends.
   int Read(char* buffer, std::size_t size, std::size_t* got) override {
     for (;;) {
+      if (const int error = Stopped(); error != 0) return error;
       const ssize_t n = ::read(fd_, buffer, size);
       if (n >= 0) {
         *got = static_cast<std::size_t>(n);
         return 0;
       }
-      if (!RetryAfterInterrupt()) return errno;
+      if (errno == EAGAIN) {
+        if (const int error = AwaitReady(fd_, POLLIN); error != 0) return error;
+      } else if (!RetryAfterInterrupt()) {
+        return errno;
+      }
     }
   }
   int Close() override {
@@ -84,16 +128,12 @@ bool Refused(int error) {
   return error == EPERM || error == EINVAL || error == ENOTSUP;
 }
 
-// Waits until `fd`, which the caller may share with others who made it non-blocking, takes
-// bytes again.
-int AwaitRoom(int fd) {
-  struct pollfd wanted {
-    fd, POLLOUT, 0
-  };
-  while (::poll(&wanted, 1, -1) < 0) {
-    if (!RetryAfterInterrupt()) return errno;
-  }
-  return 0;
+// Whether `fd` is a pipe that blocks writes: such a pipe is written a page at a time, each
+// once there is room for it, so that no write waits where Ctrl-C cannot end the wait.
+bool IsBlockingPipe(int fd) {
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && flags >= 0 && (flags & O_NONBLOCK) == 0;
 }
 
 // Writes into a descriptor. Made by CreateNew, it also holds the lock taken on the file
@@ -103,22 +143,30 @@ int AwaitRoom(int fd) {
 // into a device, a pipe or standard output is not.
 class FdWriter final : public HostWriter {
  public:
-  FdWriter(int fd, int lock_fd) : fd_(fd), lock_fd_(lock_fd) {}
+  FdWriter(int fd, int lock_fd)
+      : fd_(fd), lock_fd_(lock_fd), paced_(lock_fd < 0 && IsBlockingPipe(fd)) {}
   FdWriter(const FdWriter&) = delete;
   FdWriter& operator=(const FdWriter&) = delete;
   ~FdWriter() override {
     if (fd_ >= 0) ::close(fd_);
     if (lock_fd_ >= 0) ::close(lock_fd_);
   }
+  // A descriptor that the caller may share with others who made it non-blocking, or one
+  // opened non-blocking, is waited for when it is full.
   int Write(std::string_view bytes) override {
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (const int error = paced_ ? AwaitReady(fd_, POLLOUT) : Stopped(); error != 0) {
+        return error;
+      }
+      const std::size_t size =
+          paced_ ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size();
+      const ssize_t n = ::write(fd_, bytes.data(), size);
       if (n > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
       } else if (n == 0) {
         return ENOSPC;
       } else if (errno == EAGAIN) {
-        if (const int error = AwaitRoom(fd_); error != 0) return error;
+        if (const int error = AwaitReady(fd_, POLLOUT); error != 0) return error;
       } else if (!RetryAfterInterrupt()) {
         return errno;
       }
@@ -129,6 +177,7 @@ class FdWriter final : public HostWriter {
     return 0;
   }
   int Status(HostStat* out) override {
+    if (const int error = Stopped(); error != 0) return error;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return errno;
     *out = StatFromPosix(st);
@@ -136,6 +185,7 @@ class FdWriter final : public HostWriter {
   }
   // The owner first: a change of owner may clear mode bits.
   int TakeIdentity(const HostStat& previous) override {
+    if (const int error = Stopped(); error != 0) return error;
     if (::fchown(fd_, previous.Owner, previous.Group) != 0) {
       if (!Refused(errno)) return errno;
       if (::fchown(fd_, static_cast<uid_t>(-1), previous.Group) != 0 && !Refused(errno)) {
@@ -148,8 +198,10 @@ class FdWriter final : public HostWriter {
   int Close() override {
     const int fd = fd_;
     fd_ = -1;
-    // The data must be on the disk before the file is renamed over a previous bulletin.
-    const int sync_error = lock_fd_ < 0 || ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    // The data must be on the disk before the file is renamed over a previous bulletin;
+    // after Ctrl-C it never will be.
+    int sync_error = lock_fd_ < 0 ? 0 : Stopped();
+    if (sync_error == 0 && lock_fd_ >= 0 && ::fsync(fd) != 0 && errno != EINVAL) sync_error = errno;
     if (::close(fd) != 0 && errno != EINTR) return errno;
     return sync_error;
   }
@@ -157,6 +209,7 @@ class FdWriter final : public HostWriter {
  private:
   int fd_;
   int lock_fd_;  // -1: not a file made by CreateNew
+  bool paced_;   // a blocking pipe
 };
 
 // Reads the directory in blocks straight from the kernel: an outbound of 100,000 entries
@@ -171,6 +224,7 @@ class PosixDirectory final : public HostDirectory {
 
   int Next(std::string_view* name, bool* at_end) override {
     if (next_ >= filled_) {
+      if (const int error = Stopped(); error != 0) return error;
       const ssize_t got = ::getdents64(fd_, block_.data(), block_.size());
       if (got < 0) return errno;
       next_ = 0;
@@ -195,6 +249,7 @@ class PosixDirectory final : public HostDirectory {
   }
 
   int StatEntry(const std::string& name, HostStat* out) override {
+    if (const int error = Stopped(); error != 0) return error;
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return errno;
     *out = StatFromPosix(st);
@@ -295,10 +350,12 @@ int OpenOwnDescriptor(const std::string& path, int* fd) {
   return ENOENT;
 }
 
-// Opens `path` non-blocking for the open only, so that a fifo cannot hang the run: one
-// without a writer reads as empty, one without a reader fails at once (ENXIO). A file of
-// the kind `refused` (S_IFDIR, S_IFREG) gives `refusal` instead.
+// Opens `path` non-blocking, so that a fifo cannot hang the run: one without a writer reads
+// as empty, one without a reader fails at once (ENXIO). The descriptor stays non-blocking:
+// FdReader and FdWriter wait for it in a wait that Ctrl-C ends. A file of the kind
+// `refused` (S_IFDIR, S_IFREG) gives `refusal` instead.
 int OpenWithoutWaiting(const std::string& path, int flags, mode_t refused, int refusal, int* fd) {
+  if (const int error = Stopped(); error != 0) return error;
   do {
     *fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (*fd < 0 && RetryAfterInterrupt());
@@ -310,8 +367,6 @@ int OpenWithoutWaiting(const std::string& path, int flags, mode_t refused, int r
     *fd = -1;
     return error;
   }
-  const int now = ::fcntl(*fd, F_GETFL);
-  if (now >= 0) ::fcntl(*fd, F_SETFL, now & ~O_NONBLOCK);
   return 0;
 }
 
@@ -330,11 +385,13 @@ void ReserveClosedStandardStreams() {
 }
 
 int PosixHostFs::Exists(const std::string& path) {
+  if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
 }
 
 int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDirectory>* out) {
+  if (const int error = Stopped(); error != 0) return error;
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
@@ -354,6 +411,7 @@ int PosixHostFs::OpenRead(const std::string& path, std::unique_ptr<HostReader>* 
 }
 
 int PosixHostFs::CreateNew(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  if (const int error = Stopped(); error != 0) return error;
   // A signal that ends the run finds the file either not made yet or recorded for removal.
   const EndSignalsHeld held;
   int fd = -1;
@@ -395,6 +453,7 @@ int PosixHostFs::CreateUnique(const std::string& prefix, const std::string& suff
 }
 
 int PosixHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWriter>* out) {
+  if (const int error = Stopped(); error != 0) return error;
   int fd = -1;
   if (OpenOwnDescriptor(path, &fd) == 0) {
     *out = std::make_unique<FdWriter>(fd, -1);
@@ -410,6 +469,7 @@ int PosixHostFs::OpenExisting(const std::string& path, std::unique_ptr<HostWrite
 }
 
 int PosixHostFs::OpenStandardOutput(std::unique_ptr<HostWriter>* out) {
+  if (const int error = Stopped(); error != 0) return error;
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
   if (flags < 0) return errno;
   // Closed at the start (ReserveClosedStandardStreams holds its number) or read-only.
@@ -431,6 +491,7 @@ int PosixHostFs::Remove(const std::string& path) {
 }
 
 int PosixHostFs::RemoveAbandoned(const std::string& path) {
+  if (const int error = Stopped(); error != 0) return error;
   // Only a plain file is opened: no link, and no fifo or device that bears the name.
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return errno;
@@ -452,6 +513,7 @@ int PosixHostFs::RemoveAbandoned(const std::string& path) {
 }
 
 int PosixHostFs::Stat(const std::string& path, HostStat* out) {
+  if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
   *out = StatFromPosix(st);
@@ -459,6 +521,7 @@ int PosixHostFs::Stat(const std::string& path, HostStat* out) {
 }
 
 int PosixHostFs::LinkStat(const std::string& path, HostStat* out) {
+  if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno;
   *out = StatFromPosix(st);
@@ -466,6 +529,7 @@ int PosixHostFs::LinkStat(const std::string& path, HostStat* out) {
 }
 
 int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
+  if (const int error = Stopped(); error != 0) return error;
   std::vector<char> buffer(PATH_MAX);
   for (;;) {
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
@@ -480,6 +544,7 @@ int PosixHostFs::ReadLink(const std::string& path, std::string* target) {
 
 int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader>* out,
                              HostStat* status) {
+  if (const int error = Stopped(); error != 0) return error;
   // Non-blocking for good: it changes nothing for a regular file, and anything else is
   // closed again unread.
   int fd = -1;
@@ -507,6 +572,7 @@ class FdScratch final : public HostScratch {
   FdScratch& operator=(const FdScratch&) = delete;
   ~FdScratch() override { ::close(fd_); }
   int Append(std::string_view bytes) override {
+    if (const int error = Stopped(); error != 0) return error;
     while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
       if (n < 0 && RetryAfterInterrupt()) continue;
@@ -516,6 +582,7 @@ class FdScratch final : public HostScratch {
     return 0;
   }
   int ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t* got) override {
+    if (const int error = Stopped(); error != 0) return error;
     for (;;) {
       const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
       if (n >= 0) {
@@ -544,7 +611,8 @@ int OpenScratch(const std::string& folder) {
 }  // namespace
 
 int PosixHostFs::CreateScratch(std::unique_ptr<HostScratch>* out) {
-  const char* folder = std::getenv("TMPDIR");
+  if (const int error = Stopped(); error != 0) return error;
+  const char* folder = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
   const int fd = OpenScratch(folder != nullptr && *folder != '\0' ? folder : "/tmp");
   if (fd < 0) return errno;
   *out = std::make_unique<FdScratch>(fd);

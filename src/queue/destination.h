@@ -54,6 +54,9 @@ struct Destination {
   FtnAddress Address;
   AddressShown Shown = AddressShown::kUnsigned;
   OutboundSet Outbounds = 0;
+  // The FTN domains it is queued in, one bit each (QueueView::Domains names them); none for
+  // D'Bridge's outbound, which knows no domains.
+  std::uint32_t Domains = 0;
   FlavourSet Netmail = 0;  // of its netmail packets
   FlavourSet Xmail = 0;    // of its Xmail files and flow files
   bool FileAttach = false;

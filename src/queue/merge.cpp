@@ -7,6 +7,7 @@ namespace tolvane {
 void Fold(Destination& into, const Destination& more) {
   if (more.Shown == AddressShown::kUnsigned) into.Shown = AddressShown::kUnsigned;
   into.Outbounds |= more.Outbounds;
+  into.Domains |= more.Domains;
   into.Netmail |= more.Netmail;
   into.Xmail |= more.Xmail;
   into.FileAttach = into.FileAttach || more.FileAttach;

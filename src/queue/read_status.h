@@ -14,6 +14,7 @@ struct ReadWarning {
   std::uint16_t Error = 0;  // DOS error number, 0 for a problem of its own
   std::string Problem;      // its text, or what is wrong
   bool Shown = true;        // a line of the run; else only listed with the queue's data
+  bool Unread = true;       // what it names could not be read; else it was, with a remark
 };
 
 class ReadStatus {

@@ -4,6 +4,14 @@
 
 namespace tolvane {
 
+std::vector<std::string_view> DomainNames(const QueueView& view, const Destination& row) {
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < view.Domains.size() && i < 32; ++i) {
+    if ((row.Domains >> i & 1U) != 0) names.emplace_back(view.Domains[i]);
+  }
+  return names;
+}
+
 std::int64_t ShownSize(const Destination& row) {
   return std::min(row.BulletinSize, kLargestSizeShown);
 }

@@ -42,6 +42,7 @@ struct QueueView {
   std::string NodelistPath;
   std::string PointlistPath;
   std::vector<Destination> Rows;
+  std::vector<std::string> Domains;  // the FTN domains the rows' bits name
   QueueTotals Totals;
   std::vector<ReadWarning> Warnings;
   const DetailStore* Details = nullptr;  // none when no output lists the items
@@ -51,6 +52,10 @@ struct QueueView {
 [[nodiscard]] inline bool NamesRead(const QueueView& view) {
   return !view.NodelistPath.empty() || !view.PointlistPath.empty();
 }
+
+// The names of a row's domains, in the order they were read.
+[[nodiscard]] std::vector<std::string_view> DomainNames(const QueueView& view,
+                                                        const Destination& row);
 
 // The size a row shows.
 [[nodiscard]] std::int64_t ShownSize(const Destination& row);

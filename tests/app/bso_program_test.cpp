@@ -226,7 +226,10 @@ TEST_F(BsoProgramTest, ABaseThatCannotBeListedFailsAsADbridgeDirectoryDoes) {
     Configure("BSO " + base + "\r\nOUTDIR C:\\BBS\r\n");
     const ChildResult result = Run();
     EXPECT_EQ(result.ExitCode, 3) << base;
-    EXPECT_EQ(result.Err, " Path Not Found " + base + "\\\n") << base;
+    // An unmapped drive also says which variable to set.
+    EXPECT_EQ(result.Err, " Path Not Found " + base + "\\\n" +
+                              (base[0] == 'Q' ? " TOLVANE_DRIVE_Q is not set\n" : ""))
+        << base;
     EXPECT_FALSE(Bulletins());
   }
 }
@@ -422,6 +425,29 @@ TEST_F(BsoProgramTest, ThePageShowsBothOutboundsFilesAndWhatTheControlFilesSay) 
   testing::ExpectBrowserAndCheckerAgree(page);
 }
 
+// One folder configured as two bases is read once, as its first zone, with a warning; the
+// same address in two domains is one row, and the JSON says which domains it holds.
+TEST_F(BsoProgramTest, AFolderConfiguredTwiceIsReadOnceAndDomainsAreNamed) {
+  Put(Outb() / "00fa0064.out", "p");
+  Put(drive_ / "FTN" / "FSXNET" / "00fa0064.hut", "q");
+  Configure(
+      "BSO C:\\FTN\\OUTB\r\nBSO 21 c:\\ftn\\outb\\\r\nBSO C:\\FTN\\FSXNET\r\nOUTDIR C:\\BBS\r\n");
+  const fs::path path = temp_.Path() / "queue.json";
+  const ChildResult result = Run({"--json", path.string()});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Err,
+            " Warning : " + Outb().string() + " : Configured Twice, Read Once As Zone 2\n");
+  EXPECT_NE(result.Out.find(" Scanning BinkleyTerm-style Outbound C:\\FTN\\OUTB\\\n 0 BSO Queue"),
+            std::string::npos)
+      << result.Out;
+  ASSERT_EQ(Rows(Plain()).size(), 1U);
+  EXPECT_EQ(Rows(Plain()).at(0).substr(0, 34), "  2:250/100.0           H N - -   ");
+  const json doc = json::parse(ReadWholeFile(path));
+  ASSERT_EQ(doc["destinations"].size(), 1U);
+  EXPECT_EQ(doc["destinations"][0]["domains"], json::array({"OUTB", "FSXNET"}));
+  EXPECT_EQ(doc["warnings"][0]["problem"], "Configured Twice, Read Once As Zone 2");
+}
+
 TEST_F(BsoProgramTest, TheJsonOfABsoRunMeetsItsSchema) {
   if (std::system("python3 -c 'import jsonschema' 2>/dev/null") != 0) {
     GTEST_SKIP() << "python3-jsonschema is not installed";
@@ -438,6 +464,9 @@ TEST_F(BsoProgramTest, TheJsonOfABsoRunMeetsItsSchema) {
   Put(Outb() / "00fa00dd.try", "x");
   Put(Outb() / "00fa00dd.flo", "~/sent\n/missing\n");
   Put(Outb() / "00fa00de.pnt", "a file");
+  // Flow files that cannot be read: their destinations have rows and no items.
+  ASSERT_EQ(::mkfifo((Outb() / "00fa00df.flo").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", Outb() / "00fa00e0.clo");
   const fs::path path = temp_.Path() / "queue.json";
   ASSERT_EQ(Run({"--json", path.string()}).ExitCode, 0);
   const json doc = json::parse(ReadWholeFile(path));
@@ -454,6 +483,9 @@ TEST_F(BsoProgramTest, TheJsonOfABsoRunMeetsItsSchema) {
   EXPECT_EQ(odd["tries"], (json{{"ok", nullptr}, {"failed", nullptr}, {"comment", nullptr}}));
   EXPECT_EQ(odd["queue"][0]["kind"], "poll");
   EXPECT_EQ(doc["warnings"][0]["problem"], "Not A Folder");
+  ASSERT_EQ(doc["destinations"].size(), 4U);
+  EXPECT_EQ(doc["destinations"][2]["queue"], json::array());
+  EXPECT_EQ(doc["destinations"][3]["queue"], json::array());
   const std::string schema = std::string(TOLVANE_SOURCE_DIR) + "/docs/tolvane-queue.schema.json";
   const std::string check =
       "python3 -c 'import json, sys, jsonschema; "

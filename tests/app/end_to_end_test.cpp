@@ -23,6 +23,7 @@ using testing::ChildResult;
 using testing::ChildRun;
 using testing::ReadWholeFile;
 using testing::SplitReportLines;
+using testing::SplitReportLinesAtAnyTime;
 using testing::ToCp437;
 using testing::WriteWholeFile;
 
@@ -229,10 +230,9 @@ TEST_F(DemoTest, BuildsTheBulletinsOfTheExampleSystem) {
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_NE(result.Out.find(" 28 Packet/Xmail Queue Entrie(s) Found\n"), std::string::npos);
 
-  std::vector<std::string> lines = SplitReportLines(Plain());
+  const std::vector<std::string> lines = SplitReportLinesAtAnyTime(Plain());
   ASSERT_EQ(lines.size(), 26U);
   ASSERT_EQ(lines[3].size(), 14U + 17U + 9U + 4U + 21U);
-  lines[3].replace(lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
   const std::vector<std::string> expected = {
       "",
       "                Tolvane -  D'Bridge Outbound Queue Display v1.00",
@@ -266,9 +266,8 @@ TEST_F(DemoTest, BuildsTheBulletinsOfTheExampleSystem) {
     EXPECT_EQ(lines[i], ToCp437(expected[i])) << "line " << i + 1;
   }
   // The ANSI bulletin holds the same text but for its first and last lines.
-  std::vector<std::string> ansi_lines = SplitReportLines(WithoutEscapes(Ansi()));
+  const std::vector<std::string> ansi_lines = SplitReportLinesAtAnyTime(WithoutEscapes(Ansi()));
   ASSERT_EQ(ansi_lines.size(), lines.size());
-  ansi_lines[3].replace(ansi_lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
   for (std::size_t i = 1; i + 1 < lines.size(); ++i) EXPECT_EQ(ansi_lines[i], lines[i]);
   EXPECT_TRUE(Ansi().starts_with("\x1b[2J\r\n"));
   EXPECT_EQ(ansi_lines.back(), ToCp437("Please Press <─┘ To Continue\x01"));

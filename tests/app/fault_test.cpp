@@ -31,22 +31,13 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ChildRun;
 using testing::ReadWholeFile;
+using testing::SplitReportLinesAtAnyTime;
 using testing::SystemCall;
 using testing::WriteWholeFile;
 
 constexpr std::string_view kPreviousPlain = "the previous plain bulletin\r\n";
 constexpr std::string_view kPreviousAnsi = "the previous ANSI bulletin\r\n";
 constexpr std::string_view kWriteFailure = " IO Error 101 Detected - ABORTING !!!!!\n ****  ****\n";
-
-// The date and time of the run on the system line blanked out, so that bulletins
-// written in different minutes compare equal.
-std::string WithoutClock(const std::string& bulletin) {
-  std::vector<std::string> lines = testing::SplitReportLines(bulletin);
-  if (lines.size() > 3 && lines[3].size() >= 21) lines[3].replace(lines[3].size() - 21, 21, "#");
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r\n") + lines[i];
-  return text;
-}
 
 bool IsPathLookup(std::uint64_t number) {
 #ifdef SYS_statx
@@ -96,10 +87,10 @@ class FaultTest : public ::testing::Test {
     PutPreviousBulletins();
   }
   bool IsNewPlain(const std::string& text) const {
-    return WithoutClock(text) == WithoutClock(new_plain_);
+    return SplitReportLinesAtAnyTime(text) == SplitReportLinesAtAnyTime(new_plain_);
   }
   bool IsNewAnsi(const std::string& text) const {
-    return WithoutClock(text) == WithoutClock(new_ansi_);
+    return SplitReportLinesAtAnyTime(text) == SplitReportLinesAtAnyTime(new_ansi_);
   }
 
   // Where things happen in an undisturbed run, by the index of their system call.

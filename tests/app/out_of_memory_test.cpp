@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -103,11 +105,20 @@ TEST(OutOfMemoryTest, TheHeapEndingAtAnyAllocationOfARun) {
   }
 }
 
+// The size of a process's data (heap and private writable mappings), in bytes: what
+// RLIMIT_DATA limits.
+std::uint64_t DataSize(pid_t pid) {
+  const std::string status = testing::ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\nVmData:");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 8)) * 1024;
+}
+
 // The program itself, with memory gone from the moment its main starts (it installs its
-// Ctrl-C handler first): from there on its data may not grow at all (RLIMIT_DATA, set from
-// outside), and malloc keeps no room to spare (top_pad 0).
+// Ctrl-C handler first): from there on its data may grow by `room` bytes only (RLIMIT_DATA,
+// set from outside; with no room not at all), and malloc keeps no room to spare (top_pad 0).
 testing::ChildResult RunWithoutMemory(const std::vector<std::string>& arguments,
-                                      const std::filesystem::path& directory) {
+                                      const std::filesystem::path& directory,
+                                      std::uint64_t room = 0) {
   testing::ChildRun run;
   run.Args = {TOLVANE_BINARY};
   run.Args.insert(run.Args.end(), arguments.begin(), arguments.end());
@@ -116,9 +127,10 @@ testing::ChildResult RunWithoutMemory(const std::vector<std::string>& arguments,
   bool limited = false;
   testing::ChildResult result = testing::RunChildTraced(run, [&](const testing::SystemCall& call) {
     if (!limited && call.Number == SYS_rt_sigaction && call.Args[0] == SIGINT) {
-      // One byte: with a limit of 0, mappings may still grow up to the hard limit.
-      const struct rlimit none { 1, 1 };
-      limited = ::prlimit(call.Pid, RLIMIT_DATA, &none, nullptr) == 0;
+      // At least one byte: with a limit of 0, mappings may still grow up to the hard limit.
+      const rlim_t limit = room == 0 ? 1 : DataSize(call.Pid) + room;
+      const struct rlimit none { limit, limit };
+      limited = limit > room && ::prlimit(call.Pid, RLIMIT_DATA, &none, nullptr) == 0;
     }
     return 0;
   });
@@ -146,12 +158,14 @@ TEST(OutOfMemoryTest, BeforeTheRunTheProgramEndsWith203) {
     EXPECT_EQ(result.Err, "") << shown;
   }
   // The help with a path of growing length before it, which takes the room that is left:
-  // first both fit, then the help text no longer does, then the path itself does not.
+  // first both fit, then the help text no longer does, then the path itself does not. The
+  // room is a page more than the C and C++ runtimes leave over at the start, which differs
+  // between their versions (on Debian 13 the help needs more than they leave).
   std::size_t answered = 0;
   std::size_t ended = 0;
   for (std::size_t length = 0; length <= 8192; length += 128) {
     const testing::ChildResult result =
-        RunWithoutMemory({"--json", "/" + std::string(length, 'x'), "--help"}, temp.Path());
+        RunWithoutMemory({"--json", "/" + std::string(length, 'x'), "--help"}, temp.Path(), 4096);
     EXPECT_EQ(result.Signal, 0) << length;
     EXPECT_EQ(result.Err, "") << length;
     if (result.ExitCode == 0 && result.Out == HelpText()) {

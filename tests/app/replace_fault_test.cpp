@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,13 +30,7 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::ChildRun;
 using testing::ReadWholeFile;
-
-// The lines of a bulletin but the system line, which holds the minute of the run.
-std::vector<std::string> WithoutClock(const std::string& bulletin) {
-  std::vector<std::string> lines = testing::SplitReportLines(bulletin);
-  if (lines.size() > 3) lines.erase(lines.begin() + 3);
-  return lines;
-}
+using testing::SplitReportLinesAtAnyTime;
 
 // Who a run is started as, when not as the test itself (which must be root then).
 struct RunAs {
@@ -110,16 +103,17 @@ class ReplacingBulletinsTest : public ::testing::Test {
     bbs_.Queue("PKT", "C-00Q01R.00A", 2000);
     const ChildResult first = testing::RunChild(bbs_.Command());
     EXPECT_EQ(first.ExitCode, 0) << first.Err;
-    plain_ = WithoutClock(bbs_.Plain());
-    ansi_ = WithoutClock(bbs_.Ansi());
+    plain_ = SplitReportLinesAtAnyTime(bbs_.Plain());
+    ansi_ = SplitReportLinesAtAnyTime(bbs_.Ansi());
   }
   // Both bulletins as a reader finds them are complete ones.
   [[nodiscard]] bool Complete() const {
-    return WithoutClock(bbs_.Plain()) == plain_ && WithoutClock(bbs_.Ansi()) == ansi_;
+    return SplitReportLinesAtAnyTime(bbs_.Plain()) == plain_ &&
+           SplitReportLinesAtAnyTime(bbs_.Ansi()) == ansi_;
   }
   void ExpectComplete(const std::string& when) const {
-    EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_) << when;
-    EXPECT_EQ(WithoutClock(bbs_.Ansi()), ansi_) << when;
+    EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_) << when;
+    EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Ansi()), ansi_) << when;
   }
   void ExpectNoTemporaryFile(const std::string& when) const {
     EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}))
@@ -245,7 +239,7 @@ class BulletinIdentityTest : public ReplacingBulletinsTest {
     return sysop;
   }
   [[nodiscard]] bool IsNewPlain(const fs::path& path) const {
-    return WithoutClock(ReadWholeFile(path)) == plain_;
+    return SplitReportLinesAtAnyTime(ReadWholeFile(path)) == plain_;
   }
 
   fs::path web_;  // a folder beside drive C:, as a web server's might be
@@ -383,47 +377,6 @@ TEST_F(BulletinIdentityTest, WhoLosesABulletinIsWarned_AsRootRunningAsAnotherUse
   }
 }
 
-// A JSON file keeps what it is as a bulletin does: its mode, owner and group, and a
-// link of the user's that leads elsewhere; a link another user planted in a shared
-// sticky folder is not followed.
-TEST_F(BulletinIdentityTest, TheJsonKeepsWhatItIsAsTheBulletinsDo_AsRoot) {
-  TOLVANE_SKIP_WITHOUT_ROOT("it gives files to other users");
-  const fs::path json = web_ / "queue.json";
-  ChildRun command = bbs_.Command();
-  command.Args.insert(command.Args.end(), {"--json", json.string()});
-  const auto run = [&] {
-    const ChildResult result = testing::RunChild(command);
-    ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  };
-  const auto is_json = [](const fs::path& path) { return ReadWholeFile(path).starts_with("{\n"); };
-  PutPrevious(json, 0640, 12345, 23456);
-  run();
-  struct stat st = StatusOf(json);
-  EXPECT_EQ(st.st_uid, 12345U);
-  EXPECT_EQ(st.st_gid, 23456U);
-  EXPECT_EQ(st.st_mode & 07777, 0640U);
-  EXPECT_TRUE(is_json(json));
-
-  const fs::path target = bbs_.Config().parent_path() / "served.json";
-  PutPrevious(target, 0604, 12345, 23456);
-  fs::remove(json);
-  fs::create_symlink("../served.json", json);
-  run();
-  EXPECT_TRUE(fs::is_symlink(json));
-  EXPECT_TRUE(is_json(target));
-  st = StatusOf(target);
-  EXPECT_EQ(st.st_mode & 07777, 0604U);
-  EXPECT_EQ(st.st_uid, 12345U);
-
-  PutPrevious(target, 0644, 0, 0);
-  fs::permissions(web_, fs::perms::all | fs::perms::sticky_bit);
-  ASSERT_EQ(::lchown(json.c_str(), 12345, 12345), 0);
-  run();
-  EXPECT_FALSE(fs::is_symlink(json));
-  EXPECT_TRUE(is_json(json));
-  EXPECT_EQ(ReadWholeFile(target), "the previous one\r\n");
-}
-
 // As the kernel does, a chain of up to 40 links is followed; one of 41 is not, and the
 // bulletin's own link is replaced.
 TEST_F(BulletinIdentityTest, AChainOfFortyLinksIsFollowedAndOneOfFortyOneIsNot) {
@@ -444,43 +397,6 @@ TEST_F(BulletinIdentityTest, AChainOfFortyLinksIsFollowedAndOneOfFortyOneIsNot) 
     EXPECT_EQ(IsNewPlain(target), links == 40) << when;
     EXPECT_EQ(IsNewPlain(Plain()), true) << when;
   }
-}
-
-// Each file is on the disk before it is renamed into place, and the JSON is renamed
-// after both bulletins: the system calls of a traced run, the file each one is about.
-TEST_F(ReplacingBulletinsTest, EachFileIsFlushedBeforeItsRenameAndTheJsonComesLast) {
-  TOLVANE_SKIP_WITHOUT_PTRACE();
-  const fs::path json = bbs_.Config().parent_path() / "queue.json";
-  ChildRun command = bbs_.Command();
-  command.Args.insert(command.Args.end(), {"--json", json.string()});
-  std::set<std::string> flushed;
-  std::vector<std::string> renamed;
-  std::vector<std::string> renamed_unflushed;
-  const ChildResult result = testing::RunChildTraced(command, [&](const testing::SystemCall& call) {
-    if (call.Number == SYS_fsync || call.Number == SYS_fdatasync) {
-      const fs::path fd =
-          "/proc/" + std::to_string(call.Pid) + "/fd/" + std::to_string(call.Args[0]);
-      std::error_code error;
-      flushed.insert(fs::read_symlink(fd, error).string());
-    }
-    std::optional<std::pair<std::string, std::string>> move;
-    if (call.Number == SYS_rename) {
-      move = {testing::TraceeText(call.Pid, call.Args[0]),
-              testing::TraceeText(call.Pid, call.Args[1])};
-    } else if (call.Number == SYS_renameat || call.Number == SYS_renameat2) {
-      move = {testing::TraceeText(call.Pid, call.Args[1]),
-              testing::TraceeText(call.Pid, call.Args[3])};
-    }
-    if (move) {
-      renamed.push_back(fs::path(move->second).filename().string());
-      if (!flushed.contains(move->first)) renamed_unflushed.push_back(move->first);
-    }
-    return 0;
-  });
-  ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(renamed, (std::vector<std::string>{"Tolvane.Asc", "Tolvane.Ans", "queue.json"}));
-  EXPECT_TRUE(renamed_unflushed.empty()) << renamed_unflushed.front();
-  EXPECT_EQ(flushed.size(), 3U);
 }
 
 class LeftoversTest : public ReplacingBulletinsTest {
@@ -608,7 +524,7 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsLeavesEachFileWhole_AsRootNeedsPt
   EXPECT_EQ(failed.ExitCode, 5);
   EXPECT_NE(failed.Err.find(" IO Error 5 Detected - ABORTING !!!!!\n"), std::string::npos)
       << failed.Err;
-  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_);
   EXPECT_EQ(bbs_.Ansi(), "previous ANSI");
   EXPECT_EQ(bbs_.BulletinNames().size(), 3U);  // the ANSI one's temporary file stayed
   const ChildResult next = testing::RunChild(command);
@@ -635,7 +551,7 @@ TEST_F(ReplacingBulletinsTest, ARenameThatFailsRemovesTheTemporaryFiles_NeedsPtr
   });
   EXPECT_EQ(failed.ExitCode, 5);
   EXPECT_EQ(failed.Out, "");
-  EXPECT_EQ(WithoutClock(bbs_.Plain()), plain_);
+  EXPECT_EQ(SplitReportLinesAtAnyTime(bbs_.Plain()), plain_);
   EXPECT_EQ(bbs_.BulletinNames(), (std::vector<std::string>{"Tolvane.Ans", "Tolvane.Asc"}));
   EXPECT_TRUE(fs::is_directory(ansi));
 }

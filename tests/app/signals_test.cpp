@@ -110,7 +110,7 @@ TEST(SignalsTest, CtrlCWhileTheConfigurationIsReadEndsWith255) {
     ChildRun run = bbs.Command();
     run.Env[0] = "TOL=" + fifo;
     testing::RunningChild child(run);
-    ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read)) << c.name;
+    ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_ppoll)) << c.name;
     ASSERT_EQ(::kill(child.Pid(), SIGINT), 0);
     const ChildResult result = child.Finish();
     ::close(writer);
@@ -197,7 +197,7 @@ TEST(SignalsTest, ASignalStartedAsIgnoredStaysIgnored) {
     run.Env[0] = "TOL=" + fifo;
     run.Args.insert(run.Args.begin(), c.launcher.begin(), c.launcher.end());
     testing::RunningChild child(run);
-    ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_read)) << c.launcher[0];
+    ASSERT_TRUE(child.WaitUntilBlockedIn(SYS_ppoll)) << c.launcher[0];
     ASSERT_EQ(::kill(child.Pid(), c.signal), 0);
     ::close(writer);  // the end of the configuration
     const bool ended = EndsWithin(child.Pid(), 10);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "support/child_process.h"
 #include "support/fake_platform.h"
+#include "support/slow_disk.h"
 
 namespace tolvane {
 namespace {
@@ -390,6 +392,37 @@ TEST_F(TerminalModeTest, EndingSignalsGiveTheTerminalBackFirst) {
     EXPECT_EQ(end.Lines[0], "before-marker");
     EXPECT_FALSE(Contains(end.Lines, "┌")) << c.signal;  // nothing of the windows is left
   }
+}
+
+// On a disk that takes 0.2 s over every request, Ctrl-C in the middle of the listing of
+// a D'Bridge outbound of 36,000 long names (a minute of listing) gives the terminal back
+// once the call under way is done.
+TEST_F(TerminalModeTest, CtrlCOnASlowDiskGivesTheTerminalBackWithinACall) {
+  TOLVANE_SKIP_WITHOUT_ROOT("mounting the slow disk");
+  const fs::path source = pane_->Dir() / "source";
+  const fs::path slow = pane_->Dir() / "slow";
+  fs::create_directories(source / "OUT");
+  fs::create_directories(slow);
+  const std::string tail = std::string(230, '0') + ".log";  // a hundred names a request
+  for (int i = 0; i < 36000; ++i) std::ofstream(source / "OUT" / ("f" + std::to_string(i) + tail));
+  std::ofstream(pane_->Dir() / "TOLVANE.CFG")
+      << "MYZONE 2\r\nMYNET 250\r\nMYNODE 1\r\nMYPOINT 0\r\nTOLX " << (slow / "OUT").string()
+      << "\r\nTOLP " << (pane_->Dir() / "c" / "DB" / "PKT").string() << "\r\n";
+  const testing::SlowDisk disk(TOLVANE_SLOW_FS, source, slow, 200);
+  ASSERT_TRUE(disk.Mounted()) << disk.Log();
+  pane_->RunProgram("", pane_->Dir().string());
+  ASSERT_TRUE(pane_
+                  ->WaitFor([](const PaneView& v) {
+                    return Contains(v.Lines, " Scanning Xmail Outbound Directory");
+                  })
+                  .AlternateScreen);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto pressed = std::chrono::steady_clock::now();
+  pane_->SendKeys("C-c");
+  const PaneView end = pane_->WaitForEnd();
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(5));
+  ExpectRestored(end, "exit=255 echo");
+  EXPECT_TRUE(Contains(end.Lines, "^C"));
 }
 
 }  // namespace

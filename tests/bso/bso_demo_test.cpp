@@ -73,11 +73,8 @@ TEST_F(BsoDemoTest, BuildsTheBulletinsOfTheExampleSystem) {
             std::string::npos)
       << result.Err;
 
-  std::vector<std::string> lines =
-      testing::SplitReportLines(testing::ReadWholeFile(drive_ / "BBS" / "Tolvane.Asc"));
-  ASSERT_GT(lines.size(), 3U);
-  ASSERT_GE(lines[3].size(), 21U);
-  lines[3].replace(lines[3].size() - 21, 21, "Ddd DD-Mmm-YYYY hh:mm");
+  const std::vector<std::string> lines =
+      testing::SplitReportLinesAtAnyTime(testing::ReadWholeFile(drive_ / "BBS" / "Tolvane.Asc"));
   // Direct shows as D in the crash cell; polls (2:250/2107, 21:1/3) give their flavour and
   // the flow file's time; sent lines, a missing file, the request, the busy, hold and try
   // files add nothing to the sizes.

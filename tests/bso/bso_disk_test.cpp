@@ -62,8 +62,8 @@ class BsoDiskTest : public ::testing::Test {
     std::string path;
     std::uint16_t error = FindBsoBase(Text255(base.empty() ? Base().string() : base), host_, &path);
     if (error != 0) return error;
-    BsoRead read{destinations_, &*store_, true, status_, host_, {}};
-    error = ReadBsoBase(read, path, zone).ListingError;
+    BsoRead read{destinations_, &*store_, true, status_, host_, {}, {}, {}, 0};
+    error = ReadBsoBase(read, path, zone, "fidonet").ListingError;
     MergeDestinations(destinations_);
     return error;
   }
@@ -294,6 +294,8 @@ TEST_F(BsoDiskTest, PathTable) {
   const std::string odd_name = "files/\xff\xfe odd.zip";  // not UTF-8
   const fs::path odd_file = Put(odd_name, "1");
   fs::create_directories(Top() / "files" / "dir");
+  fs::create_hard_link(drive_file, Top() / "files" / "hard.zip");
+  fs::create_symlink("drive.zip", Top() / "files" / "link.zip");
   fs::create_symlink("nowhere.zip", Top() / "files" / "dangling.zip");
   fs::create_symlink("loop.zip", Top() / "files" / "loop.zip");
   ASSERT_EQ(::mkfifo((Top() / "files" / "fifo.zip").c_str(), 0644), 0);
@@ -308,6 +310,12 @@ TEST_F(BsoDiskTest, PathTable) {
       {"C:\\FILES\\DRIVE.ZIP", drive_file.string(), std::nullopt},
       {"c:files/Drive.Zip", "", R::kListedBefore},
       {"C:\\FILES\\..\\FILES\\DRIVE.ZIP", "", R::kListedBefore},
+      // The same file however it is named: it counts once.
+      {"../../files/drive.zip", "", R::kListedBefore},
+      {"./../../files/./drive.zip", "", R::kListedBefore},
+      {"../../files//drive.zip", "", R::kListedBefore},
+      {top + "/files/hard.zip", "", R::kListedBefore},
+      {top + "/files/link.zip", "", R::kListedBefore},
       {"D:\\FILES\\DRIVE.ZIP", "", R::kUnmappedDrive},
       {"C:\\NOPE\\X.ZIP", "", R::kMissing},
       {"C:\\..\\X.ZIP", "", R::kMissing},
@@ -352,6 +360,24 @@ TEST_F(BsoDiskTest, PathTable) {
   EXPECT_EQ(skipped, expected_skipped);
   EXPECT_EQ(Destination({2, 250, 100, 0}).Size, 5 + 7 + 3 + 2 + 1);
   EXPECT_TRUE(status_.warnings.empty());
+}
+
+// Which flow file is a poll does not depend on the order they are read: one whose lines
+// name files another already queues sends them all the same.
+TEST_F(BsoDiskTest, AFlowFileNamingOnlyFilesAnotherNamesIsNoPoll) {
+  const fs::path file = Put("files/a.zip", "12345");
+  SetTime(file, 1700000000);
+  SetTime(Put("ftn/outb/00fa0064.hlo", file.string() + "\n"), 1700001000);
+  SetTime(Put("ftn/outb/00fa0064.flo", "../../files/a.zip\n"), 1700002000);  // read last
+  ASSERT_EQ(Scan(), 0);
+  const tolvane::Destination& row = Destination({2, 250, 100, 0});
+  const testing::DestinationRecords details = Details({2, 250, 100, 0});
+  ASSERT_EQ(details.Items.size(), 1U);
+  EXPECT_EQ(details.Items[0].Kind, ItemKind::kFile);
+  EXPECT_EQ(row.Files, 1U);
+  EXPECT_EQ(row.Size, 5);
+  EXPECT_EQ(row.Latest, PackDateTime(LocalHostTime(1700000000)));
+  EXPECT_EQ(row.Xmail, FlavourBit(Flavour::kHold) | FlavourBit(Flavour::kNormal));
 }
 
 // A destination's state: busy and calling since their files' times, a hold's end, the

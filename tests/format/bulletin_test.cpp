@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,39 @@ TEST(BulletinTest, RowsWidenButNeverCut) {
   EXPECT_EQ(lines[12].substr(0, 30), "-1000:-32768/-32768.-32768- - ");
   EXPECT_EQ(lines[14], ToCp437("│ Total Entries :   6         4         4   1   10000000") +
                            std::string(23, ' ') + ToCp437("│"));
+}
+
+// With BinkleyTerm-style outbounds there is no limit of 511 rows: figures wider than
+// their columns take their room from the blanks before the box's edge, which stays in
+// column 79, and stay true.
+TEST(BulletinTest, WithBsoWideTotalsKeepTheBox) {
+  std::vector<Destination> rows(100'000);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].Address = {2, static_cast<std::uint16_t>(i / 65536), static_cast<std::uint16_t>(i), 0};
+    rows[i].Netmail = FlavourBit(Flavour::kNormal) | FlavourBit(Flavour::kHold);
+    rows[i].FileAttach = true;
+    rows[i].BulletinSize = 100'000;
+  }
+  QueueView view = testing::RowsView(std::move(rows), kOwn);
+  view.MailerStates = true;
+  FixedClock clock;
+  for (const BulletinStyle style : {BulletinStyle::kPlain, BulletinStyle::kAnsi}) {
+    std::vector<std::string> lines = testing::SplitReportLines(BulletinText(view, style, clock));
+    std::string totals = lines.at(lines.size() - 4);
+    if (style == BulletinStyle::kAnsi)
+      totals = std::regex_replace(totals, std::regex("\x1b\\[[0-9]*m"), "");
+    EXPECT_EQ(totals, ToCp437("│ Total Entries : 100000    200000         0  100000   2147483647") +
+                          std::string(13, ' ') + ToCp437("│"));
+    EXPECT_EQ(totals.size(), 79U);
+  }
+  // Figures that fit keep the line as it always was.
+  view.Rows.resize(5);
+  view.Totals = SumRows(view.Rows);
+  const std::vector<std::string> lines =
+      testing::SplitReportLines(BulletinText(view, BulletinStyle::kPlain, clock));
+  EXPECT_EQ(lines.at(lines.size() - 4),
+            ToCp437("│ Total Entries :   5        10         0   5    500000") +
+                std::string(23, ' ') + ToCp437("│"));
 }
 
 TEST(BulletinTest, TotalSizeStopsAtTheLargestSize) {

@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ShownTable;
-using testing::StringSink;
 
 // 18 Nov 2024 09:30:00 in UTC+1; 1731918600 is that instant.
 constexpr std::int64_t kNow = 1731918600;
@@ -90,11 +89,12 @@ Queue SampleQueue() {
   QueueEntry node = Row({2, 250, 100, 0}, 2147483647);
   node.XmailH = 1;
   node.FlagA = 1;
-  queue.AddRow(node, {File("H-00206Y.02S", {2, 250, 100, 0}, 44032, kNow - 3 * 86400 - 7200),
-                      File("A-00206Y.02S", {2, 250, 100, 0}, 3LL << 30, kNow - 86400)});
+  queue.AddRow(
+      node, {File("H-00206Y.02S", {2, 250, 100, 0}, 44032, kNow - std::int64_t{3} * 86400 - 7200),
+             File("A-00206Y.02S", {2, 250, 100, 0}, 3LL << 30, kNow - 86400)});
   QueueEntry far = Row({4, 900, 101, 0}, 768);
   far.NetmailN = far.NetmailI = far.XmailH = far.XmailN = far.XmailC = far.XmailI = 1;
-  queue.AddRow(far, {File("I-0040P0.02T", {4, 900, 101, 0}, 768, kNow - 5 * 3600)});
+  queue.AddRow(far, {File("I-0040P0.02T", {4, 900, 101, 0}, 768, kNow - std::int64_t{5} * 3600)});
   return queue;
 }
 
@@ -168,20 +168,35 @@ Queue HostileQueue() {
 }
 
 const std::set<std::string> kPageElements = {
-    "body",  "caption", "div",   "h1", "head",  "html", "main",  "meta", "p",     "span",
-    "style", "table",   "tbody", "td", "tfoot", "th",   "thead", "time", "title", "tr"};
+    "bdi",   "body",  "caption", "div", "h1",    "head", "html",  "main", "meta",  "p", "span",
+    "style", "table", "tbody",   "td",  "tfoot", "th",   "thead", "time", "title", "tr"};
 
-bool ValidUtf8(const std::string& text) {
-  iconv_t check = ::iconv_open("UTF-32LE", "UTF-8");
-  std::string in = text;
-  std::string out(text.size() * 4 + 4, '\0');
+// `bytes` converted by iconv from one encoding to another; nothing when they are not
+// valid in the first.
+std::optional<std::string> Converted(const std::string& bytes, const char* from, const char* to) {
+  iconv_t convert = ::iconv_open(to, from);
+  std::string in = bytes;
+  std::string out(bytes.size() * 4 + 4, '\0');
   char* in_at = in.data();
   char* out_at = out.data();
   std::size_t in_left = in.size();
   std::size_t out_left = out.size();
-  const std::size_t done = ::iconv(check, &in_at, &in_left, &out_at, &out_left);
-  ::iconv_close(check);
-  return done != static_cast<std::size_t>(-1) && in_left == 0;
+  const std::size_t done = ::iconv(convert, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+bool ValidUtf8(const std::string& text) {
+  return Converted(text, "UTF-8", "UTF-32LE").has_value();
+}
+
+// One character in UTF-8, from its code: this file holds no bidirectional control as such.
+std::string Utf8Of(char32_t code) {
+  std::string utf32(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) utf32[i] = static_cast<char>(code >> (8 * i) & 0xFFU);
+  return Converted(utf32, "UTF-32LE", "UTF-8").value_or("");
 }
 
 TEST(QueueHtmlTest, WaitingIsSaidInWholeUnits) {
@@ -235,24 +250,39 @@ TEST(QueueHtmlTest, AnUndatedOldestFileHasNoDateOrWaiting) {
 }
 
 // Hold times are seconds since 1970, shown in local time: here UTC+1 as the fixture's.
-class QueueHtmlStateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
+class FixtureTimeZone {
+ public:
+  FixtureTimeZone() {
+    const char* tz = std::getenv("TZ");  // NOLINT(concurrency-mt-unsafe): one thread
     saved_ = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-    ::setenv("TZ", "CET-1", 1);
+    ::setenv("TZ", "CET-1", 1);  // NOLINT(concurrency-mt-unsafe): one thread
     ::tzset();
   }
-  void TearDown() override {
+  ~FixtureTimeZone() {
     if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
+      ::setenv("TZ", saved_->c_str(), 1);  // NOLINT(concurrency-mt-unsafe): one thread
     } else {
-      ::unsetenv("TZ");
+      ::unsetenv("TZ");  // NOLINT(concurrency-mt-unsafe): one thread
     }
     ::tzset();
   }
+  FixtureTimeZone(const FixtureTimeZone&) = delete;
+  FixtureTimeZone& operator=(const FixtureTimeZone&) = delete;
+
+ private:
   std::optional<std::string> saved_;
 };
+
+class QueueHtmlStateTest : public ::testing::Test {
+ protected:
+  FixtureTimeZone zone_;
+};
+
+// What the State cell of the sample's first row says of `state`.
+std::string StateCell(const MailerState& state) {
+  const ShownTable page = testing::ReadPage(PageWithStates(SampleQueue(), {state}));
+  return page.Rows.empty() ? "no row" : page.Rows.front().back();
+}
 
 TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
   struct Case {
@@ -276,7 +306,7 @@ TEST_F(QueueHtmlStateTest, ControlFilesAreSaidInWords) {
            Case{all,
                 "busy since 18-Nov-2024 09:28, on hold until 18-Nov-2024 09:31, 3 failed tries"},
        }) {
-    EXPECT_EQ(StateText(c.state, kGenerated), c.text);
+    EXPECT_EQ(StateCell(c.state), c.text);
   }
 }
 
@@ -292,6 +322,8 @@ TEST_F(QueueHtmlStateTest, WithStatesTheTableHasAStateColumn) {
   EXPECT_EQ(page.Rows.at(0).back(), "busy since 18-Nov-2024 09:28");
   EXPECT_EQ(page.Rows.at(1).back(), "");
   EXPECT_EQ(page.Rows.at(2).back(), "on hold until 19-Nov-2024 09:30, 2 failed tries");
+  EXPECT_NE(html.find(R"(on hold until <time datetime="2024-11-19T09:30:00+01:00">)"),
+            std::string::npos);
   EXPECT_EQ(page.Totals.size(), 11U);
   const std::string empty = PageWithStates(Queue{}, states);
   EXPECT_EQ(testing::ReadPage(empty).Headings.size(), 11U);
@@ -321,6 +353,125 @@ TEST(QueueHtmlTest, NamesFromTheDiskShowAsTextInUtf8) {
   EXPECT_EQ(html.find("<script"), std::string::npos);
   EXPECT_EQ(html.find("<i>"), std::string::npos);
   EXPECT_TRUE(ValidUtf8(html));
+}
+
+// A destination of a BinkleyTerm-style outbound whose oldest file is `name`: its bytes
+// as the host gave them, not limited to 8.3 names in code page 437 as D'Bridge's are.
+Destination BsoRow(std::uint16_t node, std::string_view name) {
+  Destination row;
+  row.Address = {2, 250, node, 0};
+  row.Outbounds = static_cast<OutboundSet>(Outbound::kBso);
+  row.Size = row.BulletinSize = 10;
+  row.Files = 1;
+  row.Times.Take(LocalTime(kNow - 60));
+  row.Latest = PackDateTime(LocalTime(kNow - 60));
+  row.Oldest =
+      OldestItem{kNow - 60, "/var/spool/ftn/outbound/" + std::string(name), ItemOrigin::kBso};
+  return row;
+}
+
+// The characters no text from the disk may bring into the page as they are: C0 controls
+// but the page's own line ends, DEL, C1 controls, and those that reorder text or end a
+// line. Gives each one found, as U+XXXX.
+std::vector<std::string> RawControls(const std::string& html) {
+  const std::optional<std::string> utf32 = Converted(html, "UTF-8", "UTF-32LE");
+  if (!utf32) return {"not UTF-8"};
+  const std::set<char32_t> turning = {0x061C, 0x200E, 0x200F, 0x2028, 0x2029, 0x202A, 0x202B,
+                                      0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069};
+  std::vector<std::string> found;
+  for (std::size_t at = 0; at + 4 <= utf32->size(); at += 4) {
+    char32_t code = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      code |= static_cast<char32_t>(static_cast<unsigned char>((*utf32)[at + i])) << (8 * i);
+    }
+    if ((code < 0x20 && code != '\n') || (code >= 0x7F && code <= 0x9F) || turning.contains(code)) {
+      std::array<char, 16> text{};
+      static_cast<void>(
+          std::snprintf(text.data(), text.size(), "U+%04X", static_cast<unsigned>(code)));
+      found.emplace_back(text.data());
+    }
+  }
+  return found;
+}
+
+// Names that would act on what reads the page: retitle or clear a terminal that is given
+// it (cat), show "gnp.exe" as "exe.png", or close the markup.
+struct HostileName {
+  std::string Name;   // as the disk has it
+  std::string Held;   // what the page's bytes hold of it
+  std::string Shown;  // what a reader sees
+};
+
+constexpr char kLongName[] =
+    "the-nodelist-segment-of-region-25-with-its-daily-differences-since-monday.zip";
+
+// Each bidirectional control, and the line and paragraph separators, in a name of its own.
+constexpr std::array<char32_t, 14> kTurning = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E,
+                                               0x2066, 0x2067, 0x2068, 0x2069, 0x200E,
+                                               0x200F, 0x061C, 0x2028, 0x2029};
+
+const std::vector<HostileName>& HostileNames() {
+  static const std::vector<HostileName> names = [] {
+    std::vector<HostileName> list = {
+        {"\x1B]0;owned\x07.pkt", "\u2190]0;owned\u2022.pkt", "\u2190]0;owned\u2022.pkt"},
+        {"\x1B[2J\x1B[H.flo", "\u2190[2J\u2190[H.flo", "\u2190[2J\u2190[H.flo"},
+        {"a\tb\nc\rd\x7F", "a\u25CBb\u25D9c\u266Ad\u2302", "a\u25CBb\u25D9c\u266Ad\u2302"},
+        {"\xC2\x9B"
+         "2J\xC2\x85.zip",
+         "\u00A22J\u00E0.zip", "\u00A22J\u00E0.zip"},  // C1: CSI, NEL
+        {"photo" + Utf8Of(0x202E) + "gnp.exe", "photo&lt;U+202E&gt;gnp.exe",
+         "photo<U+202E>gnp.exe"},
+        {"it's \"a\" <b>&amp;<br>", "it&#39;s &quot;a&quot; &lt;b&gt;&amp;amp;&lt;br&gt;",
+         "it's \"a\" <b>&amp;<br>"},
+        {"\xFF\x1B\x9B.pkt", "\u00A0\u2190\u00A2.pkt", "\u00A0\u2190\u00A2.pkt"},  // not UTF-8
+        {"\u05E7\u05D5\u05D1\u05E5.pkt", "\u05E7\u05D5\u05D1\u05E5.pkt",
+         "\u05E7\u05D5\u05D1\u05E5.pkt"},   // Hebrew stays itself, isolated
+        {kLongName, kLongName, kLongName},  // a file box's: wider than a phone
+    };
+    for (const char32_t code : kTurning) {
+      std::array<char, 8> hex{};
+      static_cast<void>(std::snprintf(hex.data(), hex.size(), "%04X", static_cast<unsigned>(code)));
+      const std::string mark = "U+" + std::string(hex.data());
+      list.push_back({"a" + Utf8Of(code) + "b", "a&lt;" + mark + "&gt;b", "a<" + mark + ">b"});
+    }
+    return list;
+  }();
+  return names;
+}
+
+// The page of a BinkleyTerm-style outbound whose destinations' oldest files have those names.
+std::string HostileNamesPage() {
+  std::vector<Destination> rows;
+  for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+    rows.push_back(BsoRow(static_cast<std::uint16_t>(10 + i), HostileNames()[i].Name));
+  }
+  QueueView view = testing::RowsView(std::move(rows), NodeAddress{2, 250, 1, 0});
+  view.Generated = kGenerated;
+  testing::StringSink sink;
+  EXPECT_EQ(WriteQueuePage(view, sink), 0);
+  return sink.Text;
+}
+
+// The page holds them shown: control characters as the code page 437 characters of their
+// codes, characters that reorder or break text as their code, markup characters as
+// references; each name isolated. The page's bytes are checked, not only what a parser
+// makes of them: a parser undoes every reference.
+TEST(QueueHtmlTest, NamesFromTheDiskReachThePageShownNotObeyed) {
+  const std::string html = HostileNamesPage();
+  const ShownTable page = testing::ReadPage(html);
+  ASSERT_EQ(page.Rows.size(), HostileNames().size());
+  for (std::size_t i = 0; i < HostileNames().size(); ++i) {
+    const HostileName& name = HostileNames()[i];
+    EXPECT_NE(html.find("<td class=\"oldest\"><bdi>" + name.Held + "</bdi></td>"),
+              std::string::npos)
+        << name.Held;
+    EXPECT_EQ(page.Rows[i].at(7), name.Shown);
+  }
+  EXPECT_EQ(RawControls(html), std::vector<std::string>{});
+  for (const char byte : {'\x1B', '\x07', '\x7F'}) {
+    EXPECT_EQ(html.find(byte), std::string::npos) << static_cast<int>(byte);
+  }
+  EXPECT_EQ(html.find(Utf8Of(0x202E)), std::string::npos);
 }
 
 // WCAG 2's relative luminance and contrast ratio.
@@ -382,9 +533,9 @@ TEST(QueueHtmlTest, TheStyleSheetUsesOnlyThoseColours) {
   std::set<std::string> shown = {"#000000"};
   std::set<std::string> names = {"black"};
   for (const PageColour& colour : kPageColours) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%06x", colour.Shown);
-    shown.insert(text);
+    std::array<char, 8> text{};
+    static_cast<void>(std::snprintf(text.data(), text.size(), "#%06x", colour.Shown));
+    shown.insert(text.data());
     names.insert(std::string(colour.Name));
   }
   const std::regex hex("#[0-9a-fA-F]{3,8}\\b");
@@ -408,7 +559,7 @@ TEST(QueueHtmlTest, TheStyleSheetUsesOnlyThoseColours) {
 // The page written to a file of a test's own folder.
 fs::path WritePage(const testing::TemporaryDirectory& dir, const std::string& name,
                    const std::string& html) {
-  const fs::path path = dir.Path() / name;
+  fs::path path = dir.Path() / name;
   testing::WriteWholeFile(path, html);
   return path;
 }
@@ -417,8 +568,8 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
   const testing::TemporaryDirectory dir;
   const Queue sample = SampleQueue();
-  for (const std::string& html :
-       {Page(sample), Page(Queue{}), Page(HostileQueue()), PageWithStates(sample, {Held({}, 1)})}) {
+  for (const std::string& html : {Page(sample), Page(Queue{}), Page(HostileQueue()),
+                                  HostileNamesPage(), PageWithStates(sample, {Held({}, 1)})}) {
     const fs::path page = WritePage(dir, "queue.html", html);
     const testing::BoundedResult tidy =
         testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
@@ -473,6 +624,11 @@ TEST_F(QueueHtmlBrowserTest, TheBrowserShowsTheBulletinsTableAndNamesAsText) {
       EXPECT_TRUE(kPageElements.contains(element)) << element;
     }
   }
+  const std::string names = HostileNamesPage();
+  const std::optional<std::string> dom = testing::DumpDom(WritePage(dir_, "names.html", names));
+  ASSERT_TRUE(dom.has_value());
+  EXPECT_EQ(testing::ReadPage(*dom), testing::ReadPage(names));
+  EXPECT_EQ(testing::ElementNames(*dom), testing::ElementNames(names));
 }
 
 TEST_F(QueueHtmlBrowserTest, AScreenshotShowsThePageInTheBulletinsColours) {
@@ -495,17 +651,18 @@ TEST_F(QueueHtmlBrowserTest, AScreenshotShowsThePageInTheBulletinsColours) {
   EXPECT_EQ(image->Count(0x5555FF), 0U);
 }
 
-// A copy of the page with a probe that marks, in three squares at its top left, green for
-// yes and red for no: the window is `width` wide; the page does not scroll sideways; the
-// table's box does. The page itself has no script: only this copy has.
-std::string WithLayoutProbe(std::string html, int width) {
+// A copy of the page with a probe that answers `questions` (script expressions) in
+// squares of 20 pixels along its top left, green for yes and red for no; the first asks
+// whether the window is `width` wide. The page itself has no script: only this copy has.
+std::string WithLayoutProbe(std::string html, int width,
+                            const std::vector<std::string>& questions) {
+  std::string answers = "[window.innerWidth===" + std::to_string(width);
+  for (const std::string& question : questions) answers += ",(" + question + ")";
   const std::string probe =
       "<script>function probe(){var root=document.documentElement,"
-      "box=document.querySelector('.queue');"
-      "[window.innerWidth===" +
-      std::to_string(width) +
-      ",root.scrollWidth<=root.clientWidth,box.scrollWidth>box.clientWidth]"
-      ".forEach(function(yes,i){var m=document.getElementById('probe'+i);"
+      "box=document.querySelector('.queue');" +
+      answers +
+      "].forEach(function(yes,i){var m=document.getElementById('probe'+i);"
       "if(!m){m=document.createElement('div');m.id='probe'+i;document.body.appendChild(m);}"
       "m.style.cssText='position:fixed;top:0;width:20px;height:20px;left:'+(20*i)+'px;"
       "background:'+(yes?'#00ff00':'#ff0000');});requestAnimationFrame(probe);}probe();</script>";
@@ -513,16 +670,188 @@ std::string WithLayoutProbe(std::string html, int width) {
   return html;
 }
 
-TEST_F(QueueHtmlBrowserTest, AtAPhonesWidthOnlyTheTableScrollsSideways) {
-  const fs::path png = dir_.Path() / "phone.png";
-  const std::string html = WithLayoutProbe(Page(SampleQueue()), 360);
-  ASSERT_TRUE(testing::Screenshot(WritePage(dir_, "probe.html", html), 360, 800, png));
+// The probe's answers, as a screenshot of `width` x 800 shows them; "" when all are yes,
+// else the first question answered no.
+std::string ProbeAnswers(const testing::TemporaryDirectory& dir, const std::string& html, int width,
+                         const std::vector<std::string>& questions) {
+  const fs::path png = dir.Path() / "probe.png";
+  std::filesystem::remove(png);
+  if (!testing::Screenshot(WritePage(dir, "probe.html", WithLayoutProbe(html, width, questions)),
+                           width, 800, png)) {
+    return "no screenshot";
+  }
   const std::optional<testing::RgbImage> image = testing::ReadPng(png);
-  ASSERT_TRUE(image.has_value());
-  ASSERT_EQ(image->Width, 360U);
-  EXPECT_EQ(image->Pixel(10, 10), 0x00FF00U) << "the window is not 360 wide";
-  EXPECT_EQ(image->Pixel(30, 10), 0x00FF00U) << "the page scrolls sideways";
-  EXPECT_EQ(image->Pixel(50, 10), 0x00FF00U) << "the table does not scroll in its box";
+  if (!image || image->Width != static_cast<std::uint32_t>(width)) return "no picture that wide";
+  for (std::size_t i = 0; i <= questions.size(); ++i) {
+    if (image->Pixel(static_cast<std::uint32_t>(20 * i + 10), 10) != 0x00FF00U) {
+      return i == 0 ? "the window is not " + std::to_string(width) + " wide" : questions[i - 1];
+    }
+  }
+  return "";
+}
+
+// The sample queue with a destination whose oldest file came in seconds ago, and the
+// mailer's states of a BinkleyTerm-style outbound, the longest that can be said first.
+std::string PageWithLongStates() {
+  Queue queue = SampleQueue();
+  const NodeAddress fresh{4, 5020, 1042, 15};  // after the sample's rows
+  QueueEntry row = Row(fresh, 2147483647);
+  row.NetmailC = row.XmailC = 1;
+  queue.AddRow(row, {File("C-POINT.00F", fresh, 64, kNow - 30)});
+  MailerState all = Held(kNow + 86400 + 1800, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  all.CallingSince = LocalTime(kNow - 60);
+  return PageWithStates(queue, {all, Held(kNow + 86400 + 1800, 3), Busy(kNow - 120), Tries(12)});
+}
+
+// Neither the page nor the table's box scrolls sideways.
+const std::vector<std::string> kNoSidewaysScroll = {"root.scrollWidth<=root.clientWidth",
+                                                    "box.scrollWidth<=box.clientWidth"};
+
+TEST_F(QueueHtmlBrowserTest, AWideWindowShowsTheWholeTableWithItsStates) {
+  const FixtureTimeZone zone;
+  std::vector<std::string> questions = kNoSidewaysScroll;
+  questions.emplace_back("getComputedStyle(document.querySelector('table')).display==='table'");
+  for (const std::string& html :
+       {PageWithLongStates(), Page(SampleQueue()), HostileNamesPage(), Page(Queue{})}) {
+    EXPECT_EQ(ProbeAnswers(dir_, html, 1280, questions), "");
+  }
+}
+
+// On a phone each destination is a block of lines, each cell under its column's heading
+// as a label; no date or time is broken inside.
+TEST_F(QueueHtmlBrowserTest, OnAPhoneTheRowsReadWithoutScrollingSideways) {
+  const FixtureTimeZone zone;
+  std::vector<std::string> questions = kNoSidewaysScroll;
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('time')).every(function(t){"
+      "return t.getClientRects().length===1;})");
+  // Every cell that shows anything is labelled with its column's heading.
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('tbody td,tfoot td')).every(function(td){"
+      "if(!td.textContent||td.className==='empty')return true;"
+      "var th=document.querySelector('thead th.'+td.className);"
+      "return getComputedStyle(td,'::before').content==='\"'+th.textContent+'\"';})");
+  // A row's cells stand one under another.
+  questions.emplace_back(
+      "Array.from(document.querySelectorAll('tbody tr')).every(function(tr){"
+      "var c=tr.querySelectorAll('th,td');return c.length<2||"
+      "c[1].getBoundingClientRect().top>=c[0].getBoundingClientRect().bottom;})");
+  for (const int width : {360, 390}) {
+    for (const std::string& html : {PageWithLongStates(), HostileNamesPage(), Page(Queue{})}) {
+      EXPECT_EQ(ProbeAnswers(dir_, html, width, questions), "") << width;
+    }
+  }
+}
+
+// A PDF as pdftotext -bbox reads it: its pages, and its words with their left and right
+// edges and the width of their page, in points.
+struct PrintedWord {
+  double Left = 0;
+  double Top = 0;
+  double Right = 0;
+  double PageWidth = 0;
+  std::string Text;
+};
+struct Printed {
+  std::size_t Pages = 0;
+  std::vector<PrintedWord> Words;
+
+  // On how many lines the first run of words that is `phrase` stands; 0 when there is none.
+  [[nodiscard]] std::size_t LinesOf(const std::vector<std::string>& phrase) const {
+    for (std::size_t at = 0; at + phrase.size() <= Words.size(); ++at) {
+      std::set<double> tops;
+      for (std::size_t i = 0; i < phrase.size() && Words[at + i].Text == phrase[i]; ++i) {
+        tops.insert(Words[at + i].Top);
+        if (i + 1 == phrase.size()) return tops.size();
+      }
+    }
+    return 0;
+  }
+  // The width of the first word that is `text`; 0 when there is none.
+  [[nodiscard]] double WidthOf(const std::string& text) const {
+    for (const PrintedWord& word : Words) {
+      if (word.Text == text) return word.Right - word.Left;
+    }
+    return 0;
+  }
+};
+
+// A copy of the page printed on A4 portrait, the paper the copy asks for.
+std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::string html) {
+  html.insert(html.find("</style>"), "@page{size:A4 portrait}\n");
+  const fs::path pdf = dir.Path() / "printed.pdf";
+  std::filesystem::remove(pdf);
+  if (!testing::PrintToPdf(WritePage(dir, "printed.html", html), pdf)) return std::nullopt;
+  const testing::BoundedResult boxes =
+      testing::RunBounded({"pdftotext", "-bbox", pdf.string(), "-"}, {}, std::chrono::seconds(30));
+  Printed printed;
+  const std::regex page_or_word(
+      R"re(<page width="([0-9.]+)"|<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+  double width = 0;
+  for (auto it = std::sregex_iterator(boxes.Out.begin(), boxes.Out.end(), page_or_word);
+       it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      width = std::stod((*it)[1].str());
+      ++printed.Pages;
+    } else {
+      printed.Words.push_back({std::stod((*it)[2].str()), std::stod((*it)[3].str()),
+                               std::stod((*it)[4].str()), width, (*it)[5].str()});
+    }
+  }
+  return printed;
+}
+
+// A queue longer than a page, printed on A4 portrait: every column whole within the
+// paper's width (a browser cuts what goes beyond), and in the type the page asks for (it
+// scales down a page too wide for the paper, so the report's date must print as wide as
+// it does without the table); the totals once, under the last row.
+TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) {
+  if (testing::FindOnPath("pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const FixtureTimeZone zone;
+  Queue queue = SampleQueue();
+  std::vector<MailerState> states = {Held(kNow + 86400 + 1800, 3), Busy(kNow - 120)};
+  for (std::int16_t node = 300; node < 420; ++node) {
+    const NodeAddress address{5, 250, node, 0};  // after the sample's rows
+    QueueEntry row = Row(address, 100);
+    row.XmailN = 1;
+    queue.AddRow(row, {File("N-ROW.PKT", address, 100, kNow - 30)});
+  }
+  MailerState all = Held(kNow + 86400 + 1800, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  all.CallingSince = LocalTime(kNow - 60);
+  states.resize(20, all);
+  const std::string html = PageWithStates(queue, states);
+  std::string bare = html;
+  const std::size_t table = bare.find("<div class=\"queue\"");
+  bare.erase(table, bare.find("</div>") + 6 - table);
+  const std::optional<Printed> without_table = PrintOnA4(dir_, bare);
+  ASSERT_TRUE(without_table.has_value());
+  const std::optional<Printed> with_table = PrintOnA4(dir_, html);
+  ASSERT_TRUE(with_table.has_value());
+  const Printed& printed = *with_table;
+  EXPECT_GE(printed.Pages, 3U);
+  const double date = without_table->WidthOf("18-Nov-2024");
+  ASSERT_GT(date, 0);
+  EXPECT_NEAR(printed.WidthOf("18-Nov-2024"), date, date / 100) << "scaled down to fit";
+  std::string all_words;
+  std::size_t totals = 0;
+  for (const PrintedWord& word : printed.Words) {
+    EXPECT_NEAR(word.PageWidth, 595.3, 1.0) << "not A4";
+    all_words += (all_words.empty() ? "" : " ") + word.Text;
+    totals += word.Text == "Total" ? 1 : 0;
+  }
+  // The last column and the one that wraps most, whole.
+  EXPECT_NE(all_words.find("on hold until 19-Nov-2024 10:00, 3 failed tries"), std::string::npos);
+  EXPECT_NE(all_words.find("N-ROW.PKT 18-Nov-2024 09:29 less than a minute"), std::string::npos);
+  const std::size_t lines = printed.LinesOf({"less", "than", "a", "minute"});
+  EXPECT_TRUE(lines == 1 || lines == 2) << lines;
+  EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
+                           "on hold until 19-Nov-2024 10:00, 3 failed tries"),
+            std::string::npos);
+  EXPECT_EQ(totals, 1U);
+  EXPECT_NE(all_words.find("Total Entries : 123"), std::string::npos);
+  EXPECT_GT(all_words.find("Total Entries : 123"), all_words.rfind("5:250/419.0"));
 }
 
 TEST_F(QueueHtmlBrowserTest, ItPrintsBlackOnWhite) {

@@ -43,6 +43,7 @@ cases=(
   "ncursesw|libncurses-dev||memcheck -DTOLVANE_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_IGNORE_PATH=/usr/lib/$multiarch;/lib/$multiarch"
   "gtest|libgtest-dev||release -DTOLVANE_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"
   "gmock|libgmock-dev||release -DTOLVANE_TESTS=ON -DGTest_DIR=$work/gtest-only"
+  "fuse3|libfuse3-dev|PKG_CONFIG_LIBDIR=$work/no-pc|release -DTOLVANE_TESTS=ON"
   "benchmark|libbenchmark-dev||release -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON"
   "g++|g++|CXX=g++-absent|release -DTOLVANE_TESTS=OFF"
   "make|make|PATH=$work/no-make|release -DTOLVANE_TESTS=OFF"

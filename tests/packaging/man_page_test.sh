@@ -44,6 +44,10 @@ grep -q '^NAME' <<<"$plain" || fail "man -l shows no NAME section"
 
 # The lines of one section of the page as man shows it.
 section() { printf '%s\n' "$plain" | sed -n "/^$1\$/,/^[A-Z][A-Z ]*\$/p"; }
+# The indentation of a section's text and of a list's tags: 5 columns with groff 1.22
+# (Debian 12), 7 with groff 1.23 (Debian 13); taken from the NAME line.
+indent=$(sed -n '/^NAME$/{n;s/[^ ].*//;p;q;}' <<<"$plain")
+[ -n "$indent" ] || fail "man -l shows the NAME line unindented"
 
 # A column of one of the README's tables, found by its heading row.
 readme_column() {
@@ -55,11 +59,11 @@ while read -r cell; do
   # Cells of numbers only; "the DOS error number" is a row of its own.
   [[ $cell =~ ^[0-9]+(,\ [0-9]+)*$ ]] || continue
   for code in ${cell//,/ }; do
-    grep -qE "^ {5}([0-9]+, )*$code(,|\$| )" <<<"$exit_section" ||
+    grep -qE "^$indent([0-9]+, )*$code(,|\$| )" <<<"$exit_section" ||
       fail "exit status $code of the README is not in EXIT STATUS"
   done
 done < <(readme_column 'exit code')
-grep -qE '^ {5}64( |$)' <<<"$exit_section" || fail "exit status 64 is not in EXIT STATUS"
+grep -qE "^${indent}64( |\$)" <<<"$exit_section" || fail "exit status 64 is not in EXIT STATUS"
 
 environment_section=$(section 'ENVIRONMENT')
 for variable in $(readme_column 'variable' | grep -o '[A-Z_]\+[A-Z]' | sort -u) NO_COLOR; do
@@ -68,7 +72,7 @@ for variable in $(readme_column 'variable' | grep -o '[A-Z_]\+[A-Z]' | sort -u) 
 done
 
 for keyword in $(readme_column 'keyword' | grep -o '[A-Z]\{4,\}' | sort -u); do
-  grep -qE "^ {5}([A-Z]+, )*$keyword(,|\$| )" <<<"$plain" ||
+  grep -qE "^$indent([A-Z]+, )*$keyword(,|\$| )" <<<"$plain" ||
     fail "configuration keyword $keyword is not described"
 done
 

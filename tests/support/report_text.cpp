@@ -47,6 +47,15 @@ std::vector<std::string> SplitReportLines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> SplitReportLinesAtAnyTime(const std::string& text) {
+  constexpr std::string_view kAnyTime = "Ddd DD-Mmm-YYYY hh:mm";
+  std::vector<std::string> lines = SplitReportLines(text);
+  if (lines.size() > 3 && lines[3].size() >= kAnyTime.size()) {
+    lines[3].replace(lines[3].size() - kAnyTime.size(), kAnyTime.size(), kAnyTime);
+  }
+  return lines;
+}
+
 std::string Base36Text(int n) {
   constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string text(3, '0');
