@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "format/host_text.h"
 #include "queue/address.h"
 #include "queue/collecting.h"
 #include "queue/node_info.h"
@@ -49,10 +52,25 @@ constexpr Family kInfo{
 constexpr Family kHeld{"tolvane_destination_held",
                        "1 while the destination is on hold; a hold whose time has passed ends."};
 
+// Backslash, double quote and line feed as a label value escapes them; false for any other
+// byte, which the caller writes.
+bool AppendEscape(char c, std::string* value) {
+  if (c == '\\' || c == '"') {
+    value->push_back('\\');
+    value->push_back(c);
+    return true;
+  }
+  if (c == '\n') {
+    value->append("\\n");
+    return true;
+  }
+  return false;
+}
+
 // One line at a time, into a buffer kept for the whole output.
 class MetricsWriter {
  public:
-  explicit MetricsWriter(ByteSink& sink) : sink_(sink) {}
+  MetricsWriter(const QueueView& view, ByteSink& sink) : view_(view), sink_(sink) {}
 
   void Head(const Family& family) {
     line_.assign("# HELP ").append(family.Name).append(" ").append(family.Help).append("\n");
@@ -92,12 +110,24 @@ class MetricsWriter {
   }
 
  private:
-  // A destination's labels. Its FTN domain joins them as domain="..." once the model
-  // knows it.
+  // A destination's labels: its address, and its FTN domain where the outbound tells it.
+  // A row that merges one address of several domains names them all, comma-separated in
+  // the order they were read, so that it is not taken for a row of one of them; D'Bridge's
+  // outbound knows no domains and its rows have no domain label.
   void AppendLabels(const Destination& row) {
     line_.append("{address=\"")
         .append(MetricLabelValue(AddressText(row.Address, row.Shown)))
-        .append("\"}");
+        .append("\"");
+    const std::vector<std::string_view> domains = DomainNames(view_, row);
+    if (!domains.empty()) {
+      std::string joined;
+      for (const std::string_view domain : domains) {
+        if (!joined.empty()) joined.push_back(',');
+        joined.append(domain);
+      }
+      line_.append(",domain=\"").append(HostMetricLabelValue(joined)).append("\"");
+    }
+    line_.append("}");
   }
 
   void AppendLabel(std::string_view name, std::string_view cp437) {
@@ -116,6 +146,7 @@ class MetricsWriter {
     line_.append(digits.data(), result.ptr);
   }
 
+  const QueueView& view_;
   ByteSink& sink_;
   std::string line_;
 };
@@ -154,20 +185,21 @@ void WriteTotals(MetricsWriter& out, const QueueView& view, std::int64_t now) {
 std::string MetricLabelValue(std::string_view cp437) {
   std::string value;
   for (const char c : cp437) {
-    if (c == '\\' || c == '"') {
-      value.push_back('\\');
-      value.push_back(c);
-    } else if (c == '\n') {
-      value.append("\\n");
-    } else {
-      AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &value);
-    }
+    if (!AppendEscape(c, &value)) AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &value);
+  }
+  return value;
+}
+
+std::string HostMetricLabelValue(std::string_view host) {
+  std::string value;
+  for (const char c : HostTextToUtf8(host)) {
+    if (!AppendEscape(c, &value)) value.push_back(c);
   }
   return value;
 }
 
 void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
-  MetricsWriter out(sink);
+  MetricsWriter out(view, sink);
   const std::int64_t now = view.Generated.Seconds;
   out.Single(kRunTime, now);
   out.Single(kWarnings, static_cast<std::int64_t>(view.Warnings.size()));

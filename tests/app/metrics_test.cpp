@@ -64,9 +64,13 @@ class Served {
     }
   }
 
-  // The series of one destination of the JSON, as the JSON tells its figures.
+  // The series of one destination of the JSON, as the JSON tells its figures and domains.
   void ExpectDestination(const json& destination) const {
-    const std::map<std::string, std::string> labels = {{"address", destination["address"]}};
+    std::map<std::string, std::string> labels = {{"address", destination["address"]}};
+    for (const json& domain : destination["domains"]) {
+      std::string& joined = labels["domain"];
+      joined += (joined.empty() ? "" : ",") + domain.get<std::string>();
+    }
     Expect(Series("tolvane_destination_bytes", labels), destination["size"]);
     Expect(Series("tolvane_destination_files", labels), destination["files"]);
     Expect(Series("tolvane_destination_oldest_item_age_seconds", labels),
@@ -168,9 +172,13 @@ TEST_F(MetricsRunTest, TheNodeExporterServesTheRunsFigures) {
   served.Expect("tolvane_queue_stale_destinations", stale);
   // The queue as the test made it: the JSON's own tests check the rest.
   EXPECT_EQ(stale, 3);
-  served.Expect(Series("tolvane_destination_busy", {{"address", "1:340/104.0"}}), 1);
-  served.Expect(Series("tolvane_destination_held", {{"address", "1:340/103.0"}}), 1);
+  // The base's folder name is its domain.
+  served.Expect(
+      Series("tolvane_destination_busy", {{"address", "1:340/104.0"}, {"domain", "OUTB"}}), 1);
+  served.Expect(
+      Series("tolvane_destination_held", {{"address", "1:340/103.0"}, {"domain", "OUTB"}}), 1);
   served.Expect(Series("tolvane_destination_info", {{"address", "1:340/104.0"},
+                                                    {"domain", "OUTB"},
                                                     {"list", "nodelist"},
                                                     {"name", "Broken BBS"},
                                                     {"location", "Langley BC"},

@@ -214,6 +214,39 @@ TEST(QueueMetrics, TellWhatTheNodelistSaysOfEachDestination) {
   EXPECT_NE(Metrics(unread).find(series), std::string::npos);
 }
 
+// The queue of BsoView read from two domains' outbounds: one destination in each, one
+// address queued in both, and one of a D'Bridge outbound beside them.
+QueueView DomainView() {
+  QueueView view = BsoView();
+  view.Domains = {"fidonet", "fsx\"net"};
+  view.Rows[0].Domains = 0b01;
+  view.Rows[1].Domains = 0b10;
+  view.Rows[2].Domains = 0b11;
+  return view;
+}
+
+TEST(QueueMetrics, LabelEachDestinationByItsDomains) {
+  const std::string metrics = Metrics(DomainView());
+  EXPECT_NE(metrics.find("tolvane_destination_bytes{address=\"2:280/1029.0\",domain=\"fidonet\"} "
+                         "12345\n"
+                         "tolvane_destination_bytes{address=\"1:340/101.7\",domain=\"fsx\\\"net\"} "
+                         "800\n"
+                         "tolvane_destination_bytes{address=\"2:5020/1042.0\",domain=\"fidonet,"
+                         "fsx\\\"net\"} 500\n"
+                         "tolvane_destination_bytes{address=\"21:1/100.0\"} 0\n"),
+            std::string::npos)
+      << metrics;
+  // Every family of a destination has the same labels, the info series its own beside them.
+  EXPECT_NE(metrics.find("tolvane_destination_held{address=\"1:340/101.7\",domain=\"fsx\\\"net\"} "
+                         "1\n"),
+            std::string::npos);
+  QueueView named = DomainView();
+  named.NodelistPath = "/var/lib/ftn/nodelist/NODELIST.003";
+  EXPECT_NE(Metrics(named).find("tolvane_destination_info{address=\"2:280/1029.0\",domain="
+                                "\"fidonet\",list=\"none\","),
+            std::string::npos);
+}
+
 TEST(QueueMetrics, AreWrittenALineAtATime) {
   StringSink sink;
   WriteQueueMetrics(BsoView(), sink);
@@ -229,13 +262,21 @@ TEST(QueueMetrics, LabelValuesAreEscapedUtf8) {
       {"M\x81nchen", "M\xC3\xBCnchen"},  // code page 437 u-umlaut
   };
   for (const auto& [cp437, label] : cases) EXPECT_EQ(MetricLabelValue(cp437), label);
+  // A host text is UTF-8 where it is valid UTF-8, else code page 437 byte by byte.
+  const std::vector<std::pair<std::string_view, std::string_view>> host = {
+      {"fsx\"net\\", "fsx\\\"net\\\\"},
+      {"two\nlines", "two\\nlines"},
+      {"m\xC3\xBCnchen", "m\xC3\xBCnchen"},
+      {"M\x81nchen", "M\xC3\xBCnchen"},
+  };
+  for (const auto& [text, label] : host) EXPECT_EQ(HostMetricLabelValue(text), label);
 }
 
 TEST(QueueMetrics, PassPromtoolsCheck) {
   const fs::path promtool = testing::InstalledProgram("promtool");
   ASSERT_FALSE(promtool.empty()) << "promtool (Debian package prometheus) is not installed";
   testing::TemporaryDirectory dir;
-  for (const QueueView& view : {BsoView(), NamedView(), View({}, false)}) {
+  for (const QueueView& view : {BsoView(), NamedView(), DomainView(), View({}, false)}) {
     testing::WriteWholeFile(dir.Path() / "tolvane.prom", Metrics(view));
     const testing::ChildResult check = testing::RunChild(
         {{"/bin/sh", "-c", "exec \"$0\" check metrics < tolvane.prom", promtool.string()},
