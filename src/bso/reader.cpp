@@ -12,10 +12,22 @@
 namespace tolvane {
 namespace {
 
+// The number of destinations a sorted listing holds: at most that many records follow.
+std::size_t DestinationsListed(std::span<const BsoEntry> entries) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || !(entries[i].Address == entries[i - 1].Address)) ++count;
+  }
+  return count;
+}
+
 std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
   FileSet seen;
   std::uint64_t items = 0;
   const std::span<const BsoEntry> entries = listing.Entries;
+  // Room for them all at once: a vector left to double as it grows would hold, at its
+  // peak, its old and its new storage, three times the records of a big outbound.
+  read.Out.reserve(read.Out.size() + DestinationsListed(entries));
   for (std::size_t first = 0; first < entries.size();) {
     std::size_t last = first + 1;
     while (last < entries.size() && entries[last].Address == entries[first].Address) ++last;
