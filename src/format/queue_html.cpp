@@ -99,8 +99,9 @@ td::before{display:inline-block;width:18ch;margin-left:-18ch;vertical-align:top}
 
 constexpr std::string_view kPrintRules =
     R"(@media print{html,body{background:#ffffff;color:#000000}*{color:#000000!important;border-color:#000000!important}
-body{padding:0;font-size:6.5pt}.queue{overflow:visible}table{font-size:1em}th,td{padding:0.05em 0.25em}
+body{padding:0;font-size:6.5pt}.queue{overflow:visible}table{font-size:1em}th,td{padding:0.05em 0.2em}
 thead th{white-space:normal}td.waiting{white-space:normal;min-width:12ch}
+tfoot th{white-space:normal}td.system{min-width:10ch}
 tfoot{display:table-row-group}tr{break-inside:avoid}}
 )";
 

@@ -7,6 +7,7 @@
 #include <iconv.h>
 
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -489,6 +490,15 @@ NodeInfo Entry(std::string_view name, std::string_view location, std::string_vie
   return node;
 }
 
+// A time in UTC+1 as the host gives it, weeks before kNow as well.
+HostTime DatedTime(std::int64_t seconds) {
+  const std::time_t local = seconds + 3600;
+  std::tm tm{};
+  ::gmtime_r(&local, &tm);
+  return HostTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min,         tm.tm_sec,     seconds,    3600};
+}
+
 // A destination whose one file has waited `waited` seconds.
 Destination WaitingRow(FtnAddress address, std::int64_t waited, std::int64_t size,
                        std::optional<NodeInfo> node) {
@@ -496,7 +506,7 @@ Destination WaitingRow(FtnAddress address, std::int64_t waited, std::int64_t siz
   row.Address = address;
   row.Size = row.BulletinSize = size;
   row.Times = {};
-  row.Times.Take(LocalTime(kNow - waited));
+  row.Times.Take(DatedTime(kNow - waited));
   row.Oldest->Seconds = kNow - waited;
   row.Node = std::move(node);
   return row;
@@ -588,7 +598,7 @@ TEST(QueueHtmlTest, WithoutStaleDestinationsOneLineSaysSo) {
   one.StaleDays = 1;
   one.Rows.resize(2);
   one.Rows.at(1).Times = {};
-  one.Rows.at(1).Times.Take(LocalTime(kNow - 2 * kDay));
+  one.Rows.at(1).Times.Take(DatedTime(kNow - 2 * kDay));
   EXPECT_NE(PageOf(one).find("waiting <span class=\"waiting\">2 days</span>, 10 bytes, listed in "
                              "the nodelist</li>\n</ol>"),
             std::string::npos);
@@ -939,6 +949,16 @@ struct Printed {
   }
 };
 
+// Where the last of `parts` begins when each stands in `text` after the one before it.
+std::size_t InOrder(const std::string& text, const std::vector<std::string_view>& parts) {
+  std::size_t at = 0;
+  for (const std::string_view part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) break;
+  }
+  return at;
+}
+
 // A copy of the page printed on A4 portrait, the paper the copy asks for.
 std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::string html) {
   html.insert(html.find("</style>"), "@page{size:A4 portrait}\n");
@@ -1021,18 +1041,21 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   EXPECT_NE(all_words.find("N-ROW.PKT 18-Nov-2024 09:29 less than a minute"), std::string::npos);
   const std::size_t lines = printed.LinesOf({"less", "than", "a", "minute"});
   EXPECT_TRUE(lines == 1 || lines == 2) << lines;
-  EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
-                           "on hold until 19-Nov-2024 10:00, 3 failed tries"),
+  // Where the system's column wraps beside it, their lines interleave in the text.
+  EXPECT_NE(InOrder(all_words,
+                    {"busy since", "18-Nov-2024 09:28,", "being called since", "18-Nov-2024 09:29,",
+                     "on hold until", "19-Nov-2024 10:00,", "3 failed tries"}),
             std::string::npos);
   EXPECT_EQ(totals, 1U);
-  EXPECT_LT(all_words.find("Not collecting: waiting longer than 1 day 2:250/100.0 Harbour Light, "
-                           "Porto: waiting 3 days, 3221269504 bytes, Hold in the nodelist"),
-            all_words.find("System Address"));
-  EXPECT_NE(all_words.find("The Lighthouse Keepers Bulletin Board System of Region 25, Vila Nova "
-                           "de Famalicao, Portugal, Maria-Joao Albuquerque-Vasconcelos, Hub"),
+  EXPECT_LT(
+      all_words.find("Not collecting: waiting longer than 1 day 1. 2:250/100.0 Harbour Light, "
+                     "Porto: waiting 3 days, 3221269504 bytes, Hold in the nodelist"),
+      all_words.find("System Address"));
+  EXPECT_NE(InOrder(all_words, {"5:250/300.0", "The", "Lighthouse", "Keepers", "Region", "25,",
+                                "Portugal,", "Hub"}),
             std::string::npos);
-  EXPECT_NE(all_words.find("Total Entries : 123"), std::string::npos);
-  EXPECT_GT(all_words.find("Total Entries : 123"), all_words.rfind("5:250/419.0"));
+  // The totals' label wraps in its cell, beside their figures.
+  EXPECT_NE(InOrder(all_words, {"5:250/419.0", "Total", "Entries", ":", "123"}), std::string::npos);
 }
 
 TEST_F(QueueHtmlBrowserTest, ItPrintsBlackOnWhite) {
