@@ -81,7 +81,7 @@ h2{font-size:1em;font-weight:bold;color:var(--light-red);margin:0.5em 0}
 .stale .address,.stale .waiting{white-space:nowrap}
 )";
 
-// Where a table of eleven columns no longer fits: the rows become blocks.
+// Where a table of up to twelve columns no longer fits: the rows become blocks.
 constexpr std::string_view kNarrowScreen = "screen and (max-width:60em)";
 constexpr std::string_view kNarrowRules = R"(.queue{width:auto}
 table,caption,tbody,tfoot,tr,th,td{display:block}
