@@ -205,10 +205,16 @@ std::vector<StatePart> StateParts(const MailerState& state, const LocalDateTime&
 constexpr std::size_t kSystemColumn = 10;
 constexpr std::size_t kStateColumn = 11;
 
+// The system column: what the lists say, or, without them, which of two or more FTN
+// domains a row's mail is queued in (a row may hold equal addresses of several).
+bool ShowsSystem(const QueueView& view) {
+  return NamesRead(view) || view.Domains.size() > 1;
+}
+
 // The columns a view's page shows.
 std::vector<Column> ShownColumns(const QueueView& view) {
   std::vector<Column> columns(kColumns.begin(), kColumns.begin() + kSystemColumn);
-  if (NamesRead(view)) columns.push_back(kColumns.at(kSystemColumn));
+  if (ShowsSystem(view)) columns.push_back(kColumns.at(kSystemColumn));
   if (view.MailerStates) columns.push_back(kColumns.at(kStateColumn));
   return columns;
 }
@@ -407,7 +413,7 @@ void BodyRow(const Page& page, const Destination& row) {
                                     std::to_string(ShownSize(row)),
                                     HtmlEscaped(PackedDateTimeText(row.Latest).View())};
   for (std::string& cell : ExtraCells(row, page.View.Generated)) cells.push_back(std::move(cell));
-  if (NamesRead(page.View)) cells.push_back(SystemCell(page.View, row));
+  if (ShowsSystem(page.View)) cells.push_back(SystemCell(page.View, row));
   if (page.View.MailerStates) {
     cells.push_back(StateHtml(row.State, page.View.Generated));
   }

@@ -586,7 +586,11 @@ TEST(QueueHtmlTest, WithoutStaleDestinationsOneLineSaysSo) {
     view.StaleDays = c.days;
     if (!c.names) {
       view.NodelistPath.clear();
-      for (Destination& row : view.Rows) row.Node.reset();
+      view.Domains.resize(1);
+      for (Destination& row : view.Rows) {
+        row.Node.reset();
+        row.Domains &= 1U;
+      }
     }
     const std::string html = PageOf(view);
     EXPECT_NE(html.find(c.says), std::string::npos) << c.days;
@@ -622,6 +626,19 @@ TEST(QueueHtmlTest, TheSystemColumnSaysWhatTheListsSay) {
   EXPECT_NE(html.find("domains <bdi>fidonet</bdi>, <bdi>&lt;fsx&gt;</bdi></td>"),
             std::string::npos);
   EXPECT_EQ(page.Totals.size(), 11U);
+
+  // Without lists the column stays where two domains meet, and says only that.
+  QueueView unnamed = NamedView();
+  unnamed.NodelistPath.clear();
+  for (Destination& row : unnamed.Rows) row.Node.reset();
+  const ShownTable domains = testing::ReadPage(PageOf(unnamed));
+  ASSERT_EQ(domains.Headings.size(), 11U);
+  ASSERT_EQ(domains.Rows.size(), 6U);
+  const std::vector<std::string> said = {
+      "domain fidonet", "domains fidonet, <fsx>", "", "", "", ""};
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(domains.Rows.at(i).at(10), said[i]) << i;
+  }
 }
 
 // WCAG 2's relative luminance and contrast ratio.
