@@ -3,7 +3,7 @@
 # without the JSON and the page, on the BinkleyTerm-style outbound of the timing benchmark
 # (10,000 destinations, 100,000 referenced files, bench/gen_bso.py) and on one flow file of
 # 10^6 lines that name files that do not exist; then the same big run with too little
-# address space (4 and 24 MiB), which must end with exit code 203 and leave the previous
+# address space (4, 24 and 512 MiB), which must end with exit code 203 and leave the previous
 # outputs whole.
 #
 #   bench/memory.sh [PROGRAM...]
@@ -109,7 +109,7 @@ for program in "$@"; do
 done
 echo
 for program in "$@"; do
-  for limit in 4096 24576; do
+  for limit in 4096 24576 524288; do
     echo "$program, $((limit / 1024)) MiB of address space, the flow file with --json --html:" \
       "$(out_of_memory "$program" "$limit")"
   done

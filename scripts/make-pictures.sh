@@ -56,14 +56,42 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The page: the example system again, with --html, in a window as wide as its table. The
-# browser runs with a profile of its own in the work folder, for two minutes at most.
-TOL=$root/examples/demo/TOLVANE.CFG TOLVANE_DRIVE_C=$root/build/demo/drive-c \
-  build/release/src/tolvane --html "$work/queue.html" >/dev/null
+# The page: the example system again, with --html, and a small made-up nodelist that names
+# most of its destinations (none of them real), in a window as wide as its table. The
+# threshold is set so that the files queued before 15-Nov-2024 12:00 are not collected,
+# whatever the day the picture is made. The browser runs with a profile of its own in the
+# work folder, for two minutes at most.
+mkdir -p "$work/c/NL"
+printf '%s\r\n' ';S Made-up nodelist of the example system' \
+  'Zone,1,Zone_One,North_America,Zone_Coordinator,-Unpublished-,300,CM' \
+  'Host,120,Lakeside_Net,Lakeside,Net_Host,-Unpublished-,300,CM' \
+  ',302,Gateway_West,Lakeside,Gate_Keeper,-Unpublished-,300,CM,IBN' \
+  'Zone,2,Zone_Two,Europe,Zone_Coordinator,-Unpublished-,300,CM' \
+  'Region,25,Region_25,West_Coast,Region_Coordinator,-Unpublished-,300,CM' \
+  'Host,250,Harbour_Net,Port_Town,Net_Host,-Unpublished-,300,CM' \
+  ',1,Tolvane_Example,Port_Town,Example_Sysop,-Unpublished-,300,CM' \
+  'Hub,12,Breakwater_Hub,Port_Town,Hub_Sysop,-Unpublished-,300,CM' \
+  ',31,Quayside_BBS,Port_Town,Quay_Sysop,-Unpublished-,300,CM' \
+  'Hold,100,Tidewater,Bay_Village,Tide_Sysop,-Unpublished-,300,CM' \
+  'Pvt,404,Lantern_Point,Hill_Town,Lantern_Sysop,-Unpublished-,300,' \
+  'Down,2107,Old_Mill_BBS,River_Town,Mill_Sysop,-Unpublished-,300,' \
+  'Host,2432,Inland_Net,Inland,Inland_Host,-Unpublished-,300,CM' \
+  'Hold,55,Far_Field,Inland,Field_Sysop,-Unpublished-,300,CM' \
+  'Zone,4,Zone_Four,South_America,Zone_Coordinator,-Unpublished-,300,CM' \
+  'Host,900,Southern_Net,Cape_Town,South_Host,-Unpublished-,300,CM' \
+  ',101,Southern_Cross,Cape_Town,Cross_Sysop,-Unpublished-,300,CM' >"$work/c/NL/NODELIST.320"
+stale=$((($(date +%s) - $(date -d '2024-11-15 12:00:01' +%s)) / 86400))
+printf '%s\r\n' 'NODELIST C:\NL\NODELIST' "STALE $stale" |
+  cat examples/demo/TOLVANE.CFG - >"$work/TOLVANE.CFG"
+mkdir -p "$work/c/DB" "$work/c/BBS"
+examples/demo/make-outbound.sh "$work/c/DB"
+TOL=$work/TOLVANE.CFG TOLVANE_DRIVE_C=$work/c build/release/src/tolvane --html "$work/queue.html" \
+  >/dev/null
 HOME=$work timeout -k 5 120 chromium --headless --no-sandbox --disable-gpu \
   --disable-background-networking --disable-component-update --disable-sync --no-first-run \
   --user-data-dir="$work/profile" --force-device-scale-factor=1 --hide-scrollbars \
-  --window-size=1040,600 --screenshot="$out/page.png" "file://$work/queue.html" >/dev/null 2>&1
+  --window-size=1280,900 --screenshot="$out/page.png" "file://$work/queue.html" >/dev/null 2>&1
+rm -rf "$work/c" "$work/TOLVANE.CFG"
 rm -rf "$work/profile"
 echo "made $out/page.png"
 

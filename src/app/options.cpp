@@ -31,8 +31,10 @@ constexpr std::array<OutputOption, 3> kOutputOptions = {{
      "               the JSON; the two may be given together\n"},
     {"metrics", OutputRequest::Format::kMetrics,
      "  --metrics PATH  also write the queue in Prometheus's text format to PATH, as\n"
-     "               --json does the JSON (node_exporter's textfile folder:\n"
-     "               /var/lib/prometheus/node-exporter/tolvane.prom)\n"},
+     "               --json does the JSON: each destination's bytes, files, wait,\n"
+     "               busy and hold, the totals, the run's time; for the node\n"
+     "               exporter's textfile folder, on Debian\n"
+     "               /var/lib/prometheus/node-exporter/tolvane.prom\n"},
 }};
 
 constexpr std::array<struct option, 3 + kOutputOptions.size()> kLongOptions = [] {
@@ -158,7 +160,10 @@ constexpr std::string_view kHelpRest =
     "  TOLVANE.CFG          MYZONE, MYNET, MYNODE, MYPOINT, TOLX, TOLP, OUTDIR, and\n"
     "                       BSO [zone] <path> once per BSO base; BINKD <path> reads\n"
     "                       binkd's outbounds and file boxes (with either, TOLX and\n"
-    "                       TOLP may be left out)\n"
+    "                       TOLP may be left out); NODELIST and POINTLIST name the\n"
+    "                       lists whose names --json, --html and --metrics show,\n"
+    "                       STALE the days an item may wait before its destination\n"
+    "                       is not collecting (14)\n"
     "  Tolvane.Asc, Tolvane.Ans in OUTDIR (or the current directory), replaced whole\n"
     "                       through .Tolvane.Asc.*.tmp and .Tolvane.Ans.*.tmp\n"
     "\n"

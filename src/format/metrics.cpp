@@ -4,9 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "format/host_text.h"
 #include "queue/address.h"
 #include "queue/collecting.h"
+#include "queue/node_info.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -41,13 +45,32 @@ constexpr Family kStale{"tolvane_destination_stale",
                         "1 when the destination's oldest item has waited past the threshold."};
 constexpr Family kBusy{"tolvane_destination_busy",
                        "1 while the mailer holds a session with the destination."};
+constexpr Family kInfo{
+    "tolvane_destination_info",
+    "What the nodelist says of the destination. list: nodelist, pointlist, boss (a point named "
+    "by its boss node's entry) or none; status: its keyword, empty for a plain node."};
 constexpr Family kHeld{"tolvane_destination_held",
                        "1 while the destination is on hold; a hold whose time has passed ends."};
+
+// Backslash, double quote and line feed as a label value escapes them; false for any other
+// byte, which the caller writes.
+bool AppendEscape(char c, std::string* value) {
+  if (c == '\\' || c == '"') {
+    value->push_back('\\');
+    value->push_back(c);
+    return true;
+  }
+  if (c == '\n') {
+    value->append("\\n");
+    return true;
+  }
+  return false;
+}
 
 // One line at a time, into a buffer kept for the whole output.
 class MetricsWriter {
  public:
-  explicit MetricsWriter(ByteSink& sink) : sink_(sink) {}
+  MetricsWriter(const QueueView& view, ByteSink& sink) : view_(view), sink_(sink) {}
 
   void Head(const Family& family) {
     line_.assign("# HELP ").append(family.Name).append(" ").append(family.Help).append("\n");
@@ -64,18 +87,57 @@ class MetricsWriter {
     sink_.Write(line_);
   }
 
+  // The info series of a destination, its value 1.
+  void Info(const Family& family, const Destination& row) {
+    line_.assign(family.Name);
+    AppendLabels(row);
+    line_.pop_back();  // the labels go on
+    line_.append(",list=\"").append(ListName(row.Node)).append("\"");
+    // Every series of the family has the same labels, empty where the lists say nothing.
+    const NodeInfo none;
+    const NodeInfo& node = row.Node ? *row.Node : none;
+    AppendLabel("name", node.Name());
+    AppendLabel("location", node.Location());
+    AppendLabel("sysop", node.Sysop());
+    AppendLabel("status", NodeStatusKeyword(node.Status));
+    line_.append("} 1\n");
+    sink_.Write(line_);
+  }
+
   void Single(const Family& family, std::int64_t value) {
     Head(family);
     Sample(family, value);
   }
 
  private:
-  // A destination's labels. Its FTN domain joins them as domain="..." once the model
-  // knows it.
+  // A destination's labels: its address, and its FTN domain where the outbound tells it.
+  // A row that merges one address of several domains names them all, comma-separated in
+  // the order they were read, so that it is not taken for a row of one of them; D'Bridge's
+  // outbound knows no domains and its rows have no domain label.
   void AppendLabels(const Destination& row) {
     line_.append("{address=\"")
         .append(MetricLabelValue(AddressText(row.Address, row.Shown)))
-        .append("\"}");
+        .append("\"");
+    const std::vector<std::string_view> domains = DomainNames(view_, row);
+    if (!domains.empty()) {
+      std::string joined;
+      for (const std::string_view domain : domains) {
+        if (!joined.empty()) joined.push_back(',');
+        joined.append(domain);
+      }
+      line_.append(",domain=\"").append(HostMetricLabelValue(joined)).append("\"");
+    }
+    line_.append("}");
+  }
+
+  void AppendLabel(std::string_view name, std::string_view cp437) {
+    line_.append(",").append(name).append("=\"").append(MetricLabelValue(cp437)).append("\"");
+  }
+
+  static std::string_view ListName(const std::optional<NodeInfo>& node) {
+    if (!node) return "none";
+    if (node->Boss) return "boss";
+    return node->From == NodeListKind::kPointlist ? "pointlist" : "nodelist";
   }
 
   void AppendNumber(std::int64_t value) {
@@ -84,6 +146,7 @@ class MetricsWriter {
     line_.append(digits.data(), result.ptr);
   }
 
+  const QueueView& view_;
   ByteSink& sink_;
   std::string line_;
 };
@@ -122,20 +185,21 @@ void WriteTotals(MetricsWriter& out, const QueueView& view, std::int64_t now) {
 std::string MetricLabelValue(std::string_view cp437) {
   std::string value;
   for (const char c : cp437) {
-    if (c == '\\' || c == '"') {
-      value.push_back('\\');
-      value.push_back(c);
-    } else if (c == '\n') {
-      value.append("\\n");
-    } else {
-      AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &value);
-    }
+    if (!AppendEscape(c, &value)) AppendCp437AsUtf8(static_cast<std::uint8_t>(c), &value);
+  }
+  return value;
+}
+
+std::string HostMetricLabelValue(std::string_view host) {
+  std::string value;
+  for (const char c : HostTextToUtf8(host)) {
+    if (!AppendEscape(c, &value)) value.push_back(c);
   }
   return value;
 }
 
 void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
-  MetricsWriter out(sink);
+  MetricsWriter out(view, sink);
   const std::int64_t now = view.Generated.Seconds;
   out.Single(kRunTime, now);
   out.Single(kWarnings, static_cast<std::int64_t>(view.Warnings.size()));
@@ -148,6 +212,11 @@ void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
   WriteRows(out, kStale, view, [&view, now](const Destination& row) {
     return std::optional<std::int64_t>(IsStale(row, now, view.StaleDays) ? 1 : 0);
   });
+  // Only a run that read a list can tell a destination it does not list.
+  if (NamesRead(view) && !view.Rows.empty()) {
+    out.Head(kInfo);
+    for (const Destination& row : view.Rows) out.Info(kInfo, row);
+  }
   // Only the BinkleyTerm-style outbound's control files tell these.
   if (!view.MailerStates) return;
   WriteRows(out, kBusy, view, [](const Destination& row) {

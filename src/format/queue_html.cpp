@@ -11,6 +11,7 @@
 #include "format/date_text.h"
 #include "format/host_text.h"
 #include "format/row_text.h"
+#include "queue/collecting.h"
 #include "screen/cp437.h"
 
 namespace tolvane {
@@ -21,8 +22,9 @@ struct Column {
   std::string_view Class;  // its colour and alignment in the style sheet
 };
 
-// The bulletin's six columns, then what it has no room for; the last only with states.
-constexpr std::array<Column, 11> kColumns = {{
+// The bulletin's six columns, then what it has no room for: the system's column only where
+// names were read, the last only with states.
+constexpr std::array<Column, 12> kColumns = {{
     {"System Address", "address"},
     {"Netmail", "netmail"},
     {"Xmail", "xmail"},
@@ -33,6 +35,7 @@ constexpr std::array<Column, 11> kColumns = {{
     {"Oldest File", "oldest"},
     {"Oldest Entry Date", "since"},
     {"Waiting", "waiting"},
+    {"System", "system"},
     {"State", "state"},
 }};
 
@@ -69,9 +72,16 @@ td.oldest{overflow-wrap:anywhere;min-width:12ch}
 .latest,.since{color:var(--light-magenta)}
 .latest time,.since time{color:inherit}
 .empty{text-align:center;padding:1em}
+td.system{white-space:normal;overflow-wrap:anywhere;min-width:14ch}
+.name{color:var(--yellow)}
+.location,.sysop{color:var(--light-cyan)}
+.stale{box-sizing:border-box;width:fit-content;max-width:100%;margin:1em auto}
+h2{font-size:1em;font-weight:bold;color:var(--light-red);margin:0.5em 0}
+.stale ol{margin:0;padding-left:2.5em;overflow-wrap:anywhere}
+.stale .address,.stale .waiting{white-space:nowrap}
 )";
 
-// Where a table of eleven columns no longer fits: the rows become blocks.
+// Where a table of up to twelve columns no longer fits: the rows become blocks.
 constexpr std::string_view kNarrowScreen = "screen and (max-width:60em)";
 constexpr std::string_view kNarrowRules = R"(.queue{width:auto}
 table,caption,tbody,tfoot,tr,th,td{display:block}
@@ -89,8 +99,9 @@ td::before{display:inline-block;width:18ch;margin-left:-18ch;vertical-align:top}
 
 constexpr std::string_view kPrintRules =
     R"(@media print{html,body{background:#ffffff;color:#000000}*{color:#000000!important;border-color:#000000!important}
-body{padding:0;font-size:6.5pt}.queue{overflow:visible}table{font-size:1em}th,td{padding:0.05em 0.25em}
+body{padding:0;font-size:6.5pt}.queue{overflow:visible}table{font-size:1em}th,td{padding:0.05em 0.2em}
 thead th{white-space:normal}td.waiting{white-space:normal;min-width:12ch}
+tfoot th{white-space:normal}td.system{min-width:10ch}
 tfoot{display:table-row-group}tr{break-inside:avoid}}
 )";
 
@@ -191,15 +202,30 @@ std::vector<StatePart> StateParts(const MailerState& state, const LocalDateTime&
   return parts;
 }
 
+constexpr std::size_t kSystemColumn = 10;
+constexpr std::size_t kStateColumn = 11;
+
+// The system column: what the lists say, or, without them, which of two or more FTN
+// domains a row's mail is queued in (a row may hold equal addresses of several).
+bool ShowsSystem(const QueueView& view) {
+  return NamesRead(view) || view.Domains.size() > 1;
+}
+
+// The columns a view's page shows.
+std::vector<Column> ShownColumns(const QueueView& view) {
+  std::vector<Column> columns(kColumns.begin(), kColumns.begin() + kSystemColumn);
+  if (ShowsSystem(view)) columns.push_back(kColumns.at(kSystemColumn));
+  if (view.MailerStates) columns.push_back(kColumns.at(kStateColumn));
+  return columns;
+}
+
 // A page being written.
 struct Page {
   const QueueView& View;
   ByteSink& Sink;
+  std::vector<Column> Columns = ShownColumns(View);
 
   void Out(std::string_view html) const { Sink.Write(html); }
-  [[nodiscard]] std::size_t Columns() const {
-    return View.MailerStates ? kColumns.size() : kColumns.size() - 1;
-  }
 };
 
 std::string Cell(std::string_view tag, std::string_view css_class, std::string_view html) {
@@ -241,34 +267,142 @@ std::string NameHtml(const std::string& name) {
   return name.empty() ? name : "<bdi>" + HtmlEscaped(name) + "</bdi>";
 }
 
+// How long a row's oldest item has waited; a time the JSON has null for is not guessed at.
+std::string WaitingHtml(const Destination& row, const LocalDateTime& generated) {
+  if (!HasIsoDate(row.Times.Oldest)) return "unknown";
+  return HtmlEscaped(WaitingText(generated.Seconds - row.Times.Oldest.Seconds));
+}
+
 // The four cells beyond the bulletin's columns.
 std::array<std::string, 4> ExtraCells(const Destination& row, const LocalDateTime& generated) {
   const std::string count = std::to_string(row.Files);
   if (!row.Times.Any) return {count, "", "", ""};
   const HostTime& since = row.Times.Oldest;
   const std::string name = NameHtml(OldestName(row));
-  // A time the JSON has null for: no date and no waiting is made up.
-  if (!HasIsoDate(since)) return {count, name, "no date", "unknown"};
+  if (!HasIsoDate(since)) return {count, name, "no date", WaitingHtml(row, generated)};
   return {count, name, TimeElement(IsoTimeText(since), HostDateTimeText(since)),
-          HtmlEscaped(WaitingText(generated.Seconds - since.Seconds))};
+          WaitingHtml(row, generated)};
+}
+
+// A text of a nodelist (code page 437), isolated: the lists are outside input.
+std::string ListTextHtml(std::string_view text, std::string_view css_class) {
+  return "<bdi class=\"" + std::string(css_class) + "\">" + HtmlEscaped(Cp437ToUtf8(text)) +
+         "</bdi>";
+}
+
+// The system's name and, after a comma, its place: the boss node's for a point that its
+// pointlist does not list, and then said to be.
+std::string SystemNameHtml(const NodeInfo& node) {
+  std::string html;
+  if (!node.Name().empty()) html = ListTextHtml(node.Name(), "name");
+  if (!node.Location().empty()) {
+    html += (html.empty() ? "" : ", ") + ListTextHtml(node.Location(), "location");
+  }
+  if (node.Boss) html += (html.empty() ? "" : " ") + std::string("(its boss node)");
+  return html;
+}
+
+// What the lists say of a row's standing: "Down in the nodelist", "listed in the
+// pointlist", "not in the nodelist"; nothing where no list was read.
+std::string StandingText(const QueueView& view, const Destination& row) {
+  if (!row.Node) return NamesRead(view) ? "not in the nodelist" : "";
+  const std::string_view list =
+      row.Node->From == NodeListKind::kPointlist ? "pointlist" : "nodelist";
+  const std::string_view keyword = NodeStatusKeyword(row.Node->Status);
+  return (keyword.empty() ? std::string("listed") : std::string(keyword)) + " in the " +
+         std::string(list);
+}
+
+// The system's column: its name and place, sysop and standing, and the FTN domains its
+// mail is queued in.
+std::string SystemCell(const QueueView& view, const Destination& row) {
+  std::string html;
+  if (row.Node) {
+    html = SystemNameHtml(*row.Node);
+    if (!row.Node->Sysop().empty()) {
+      html += (html.empty() ? "" : ", ") + ListTextHtml(row.Node->Sysop(), "sysop");
+    }
+    const std::string_view keyword = NodeStatusKeyword(row.Node->Status);
+    if (!keyword.empty()) html += (html.empty() ? "" : ", ") + std::string(keyword);
+  } else {
+    html = StandingText(view, row);
+  }
+  const std::vector<std::string_view> domains = DomainNames(view, row);
+  for (std::size_t i = 0; i < domains.size(); ++i) {
+    html += std::string(i == 0 ? (html.empty() ? "" : "; ") : ", ") +
+            (i == 0 ? (domains.size() == 1 ? "domain " : "domains ") : "") +
+            NameHtml(std::string(domains[i]));
+  }
+  return html;
 }
 
 // One row of `cells` (HTML), the first the row's header, each in its column's class.
 void TableRow(const Page& page, const std::vector<std::string>& cells) {
   std::string row = "<tr>";
-  for (std::size_t i = 0; i < cells.size() && i < kColumns.size(); ++i) {
-    row += Cell(i == 0 ? "th" : "td", kColumns.at(i).Class, cells.at(i));
+  for (std::size_t i = 0; i < cells.size() && i < page.Columns.size(); ++i) {
+    row += Cell(i == 0 ? "th" : "td", page.Columns.at(i).Class, cells.at(i));
   }
   page.Out(row + "</tr>\n");
 }
 
 void HeadingRow(const Page& page) {
   std::string row = "<tr>";
-  for (std::size_t i = 0; i < page.Columns(); ++i) {
-    row += R"(<th scope="col" class=")" + std::string(kColumns.at(i).Class) + "\">" +
-           HtmlEscaped(kColumns.at(i).Heading) + "</th>";
+  for (const Column& column : page.Columns) {
+    row += R"(<th scope="col" class=")" + std::string(column.Class) + "\">" +
+           HtmlEscaped(column.Heading) + "</th>";
   }
   page.Out(row + "</tr>\n");
+}
+
+// Whose oldest item has waited longer than the threshold, the longest waiting first.
+std::vector<const Destination*> NotCollecting(const QueueView& view) {
+  std::vector<const Destination*> rows;
+  for (const Destination& row : view.Rows) {
+    if (IsStale(row, view.Generated.Seconds, view.StaleDays)) rows.push_back(&row);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const Destination* a, const Destination* b) {
+    return a->Times.Oldest.Seconds < b->Times.Oldest.Seconds;
+  });
+  return rows;
+}
+
+std::string DaysText(std::uint16_t days) {
+  return std::to_string(days) + (days == 1 ? " day" : " days");
+}
+
+std::string BytesText(std::int64_t bytes) {
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+// A destination that is not collecting: who, how long its oldest item has waited, how
+// much waits, and what the lists say of it.
+std::string NotCollectingItem(const QueueView& view, const Destination& row) {
+  std::string html =
+      "<li><span class=\"address\">" + HtmlEscaped(AddressText(row.Address, row.Shown)) + "</span>";
+  if (row.Node) {
+    const std::string name = SystemNameHtml(*row.Node);
+    if (!name.empty()) html += " " + name;
+  }
+  html += R"(: waiting <span class="waiting">)" + WaitingHtml(row, view.Generated) + "</span>, " +
+          BytesText(row.Size);
+  const std::string standing = StandingText(view, row);
+  if (!standing.empty()) html += ", " + standing;
+  return html + "</li>\n";
+}
+
+// Above the table, what a sysop asks first: who is not collecting their mail.
+void NotCollectingSection(const Page& page) {
+  const std::vector<const Destination*> rows = NotCollecting(page.View);
+  const std::string days = DaysText(page.View.StaleDays);
+  if (rows.empty()) {
+    page.Out("<p class=\"collecting\">No destination has waited longer than " + days + ".</p>\n");
+    return;
+  }
+  page.Out(R"(<section class="stale" aria-labelledby="stale">)"
+           "\n<h2 id=\"stale\">Not collecting: waiting longer than " +
+           days + "</h2>\n<ol>\n");
+  for (const Destination* row : rows) page.Out(NotCollectingItem(page.View, *row));
+  page.Out("</ol>\n</section>\n");
 }
 
 void BodyRow(const Page& page, const Destination& row) {
@@ -279,6 +413,7 @@ void BodyRow(const Page& page, const Destination& row) {
                                     std::to_string(ShownSize(row)),
                                     HtmlEscaped(PackedDateTimeText(row.Latest).View())};
   for (std::string& cell : ExtraCells(row, page.View.Generated)) cells.push_back(std::move(cell));
+  if (ShowsSystem(page.View)) cells.push_back(SystemCell(page.View, row));
   if (page.View.MailerStates) {
     cells.push_back(StateHtml(row.State, page.View.Generated));
   }
@@ -288,7 +423,7 @@ void BodyRow(const Page& page, const Destination& row) {
 void Body(const Page& page) {
   for (const Destination& row : page.View.Rows) BodyRow(page, row);
   if (page.View.Rows.empty()) {
-    page.Out("<tr><td colspan=\"" + std::to_string(page.Columns()) + R"(" class="empty">)" +
+    page.Out("<tr><td colspan=\"" + std::to_string(page.Columns.size()) + R"(" class="empty">)" +
              HtmlEscaped(kNoQueueEntries) + "</td></tr>\n");
   }
 }
@@ -303,7 +438,7 @@ void TotalsRow(const Page& page) {
                                     std::to_string(totals.BulletinSize),
                                     "",
                                     std::to_string(totals.Files)};
-  cells.resize(page.Columns());
+  cells.resize(page.Columns.size());
   TableRow(page, cells);
 }
 
@@ -359,10 +494,12 @@ int WriteQueuePage(const QueueView& view, ByteSink& sink) {
   const Page page{view, sink};
   const std::string own = AddressText(view.OwnAddress);
   page.Out(Head(own) + "<body>\n<main>\n<h1><span>" + HtmlEscaped(view.Title) + "</span></h1>\n" +
-           SystemLine(own, view.Generated) +
-           "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
-           "<table>\n<caption id=\"queue\">Mail and files waiting at " +
-           own + ", by destination</caption>\n<thead>\n");
+           SystemLine(own, view.Generated));
+  NotCollectingSection(page);
+  page.Out(
+      "<div class=\"queue\" role=\"region\" aria-labelledby=\"queue\" tabindex=\"0\">\n"
+      "<table>\n<caption id=\"queue\">Mail and files waiting at " +
+      own + ", by destination</caption>\n<thead>\n");
   HeadingRow(page);
   page.Out("</thead>\n<tbody>\n");
   Body(page);

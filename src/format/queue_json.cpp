@@ -321,7 +321,8 @@ int WriteQueueJson(const QueueView& view, ByteSink& sink) {
   }
   json.EndArray();
   Totals(json, view);
-  if (view.MailerStates) Warnings(json, view);
+  // A D'Bridge outbound alone warns of nothing; its lists may.
+  if (view.MailerStates || !view.Warnings.empty()) Warnings(json, view);
   json.EndObject();
   json.Finish();
   return error;

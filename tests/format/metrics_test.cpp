@@ -164,6 +164,89 @@ TEST(QueueMetrics, TellOnlyWhatTheOutboundsRead) {
   EXPECT_EQ(empty.find("tolvane_queue_oldest_item_age_seconds"), std::string::npos);
 }
 
+NodeInfo Node(NodeStatus status, NodeListKind from, bool boss, std::string_view name,
+              std::string_view location, std::string_view sysop) {
+  NodeInfo node;
+  node.Status = status;
+  node.From = from;
+  node.Boss = boss;
+  node.Fields.assign(name).append(location).append(sysop);
+  node.NameEnd = static_cast<std::uint16_t>(name.size());
+  node.LocationEnd = static_cast<std::uint16_t>(name.size() + location.size());
+  return node;
+}
+
+// The queue of BsoView with names read: one destination of each kind a list gives, and
+// one the lists do not know.
+QueueView NamedView() {
+  QueueView view = BsoView();
+  view.NodelistPath = "/var/lib/ftn/nodelist/NODELIST.003";
+  view.Rows[0].Node = Node(NodeStatus::kDown, NodeListKind::kNodelist, false, "Say \"Hi\" BBS",
+                           "M\x81nchen", "A B");
+  view.Rows[1].Node = Node(NodeStatus::kNode, NodeListKind::kPointlist, false, "Seven", "", "Sev");
+  view.Rows[2].Node = Node(NodeStatus::kHub, NodeListKind::kNodelist, true, "Boss", "Moscow", "B");
+  return view;
+}
+
+TEST(QueueMetrics, TellWhatTheNodelistSaysOfEachDestination) {
+  const std::string metrics = Metrics(NamedView());
+  const std::string head =
+      "# HELP tolvane_destination_info What the nodelist says of the destination. list: "
+      "nodelist, pointlist, boss (a point named by its boss node's entry) or none; status: its "
+      "keyword, empty for a plain node.\n"
+      "# TYPE tolvane_destination_info gauge\n";
+  const std::string series =
+      "tolvane_destination_info{address=\"2:280/1029.0\",list=\"nodelist\",name=\"Say "
+      "\\\"Hi\\\" BBS\",location=\"M\xC3\xBCnchen\",sysop=\"A B\",status=\"Down\"} 1\n"
+      "tolvane_destination_info{address=\"1:340/101.7\",list=\"pointlist\",name=\"Seven\","
+      "location=\"\",sysop=\"Sev\",status=\"\"} 1\n"
+      "tolvane_destination_info{address=\"2:5020/1042.0\",list=\"boss\",name=\"Boss\","
+      "location=\"Moscow\",sysop=\"B\",status=\"Hub\"} 1\n"
+      "tolvane_destination_info{address=\"21:1/100.0\",list=\"none\",name=\"\",location=\"\","
+      "sysop=\"\",status=\"\"} 1\n";
+  EXPECT_NE(metrics.find(head + series), std::string::npos) << metrics;
+  // Nothing of the kind where no list was read, whatever the rows hold.
+  QueueView unread = NamedView();
+  unread.NodelistPath.clear();
+  EXPECT_EQ(Metrics(unread).find("tolvane_destination_info"), std::string::npos);
+  // A pointlist alone is a list read.
+  unread.PointlistPath = "/var/lib/ftn/nodelist/POINTS.003";
+  EXPECT_NE(Metrics(unread).find(series), std::string::npos);
+}
+
+// The queue of BsoView read from two domains' outbounds: one destination in each, one
+// address queued in both, and one of a D'Bridge outbound beside them.
+QueueView DomainView() {
+  QueueView view = BsoView();
+  view.Domains = {"fidonet", "fsx\"net"};
+  view.Rows[0].Domains = 0b01;
+  view.Rows[1].Domains = 0b10;
+  view.Rows[2].Domains = 0b11;
+  return view;
+}
+
+TEST(QueueMetrics, LabelEachDestinationByItsDomains) {
+  const std::string metrics = Metrics(DomainView());
+  EXPECT_NE(metrics.find("tolvane_destination_bytes{address=\"2:280/1029.0\",domain=\"fidonet\"} "
+                         "12345\n"
+                         "tolvane_destination_bytes{address=\"1:340/101.7\",domain=\"fsx\\\"net\"} "
+                         "800\n"
+                         "tolvane_destination_bytes{address=\"2:5020/1042.0\",domain=\"fidonet,"
+                         "fsx\\\"net\"} 500\n"
+                         "tolvane_destination_bytes{address=\"21:1/100.0\"} 0\n"),
+            std::string::npos)
+      << metrics;
+  // Every family of a destination has the same labels, the info series its own beside them.
+  EXPECT_NE(metrics.find("tolvane_destination_held{address=\"1:340/101.7\",domain=\"fsx\\\"net\"} "
+                         "1\n"),
+            std::string::npos);
+  QueueView named = DomainView();
+  named.NodelistPath = "/var/lib/ftn/nodelist/NODELIST.003";
+  EXPECT_NE(Metrics(named).find("tolvane_destination_info{address=\"2:280/1029.0\",domain="
+                                "\"fidonet\",list=\"none\","),
+            std::string::npos);
+}
+
 TEST(QueueMetrics, AreWrittenALineAtATime) {
   StringSink sink;
   WriteQueueMetrics(BsoView(), sink);
@@ -179,13 +262,21 @@ TEST(QueueMetrics, LabelValuesAreEscapedUtf8) {
       {"M\x81nchen", "M\xC3\xBCnchen"},  // code page 437 u-umlaut
   };
   for (const auto& [cp437, label] : cases) EXPECT_EQ(MetricLabelValue(cp437), label);
+  // A host text is UTF-8 where it is valid UTF-8, else code page 437 byte by byte.
+  const std::vector<std::pair<std::string_view, std::string_view>> host = {
+      {"fsx\"net\\", "fsx\\\"net\\\\"},
+      {"two\nlines", "two\\nlines"},
+      {"m\xC3\xBCnchen", "m\xC3\xBCnchen"},
+      {"M\x81nchen", "M\xC3\xBCnchen"},
+  };
+  for (const auto& [text, label] : host) EXPECT_EQ(HostMetricLabelValue(text), label);
 }
 
 TEST(QueueMetrics, PassPromtoolsCheck) {
   const fs::path promtool = testing::InstalledProgram("promtool");
   ASSERT_FALSE(promtool.empty()) << "promtool (Debian package prometheus) is not installed";
   testing::TemporaryDirectory dir;
-  for (const QueueView& view : {BsoView(), View({}, false)}) {
+  for (const QueueView& view : {BsoView(), NamedView(), DomainView(), View({}, false)}) {
     testing::WriteWholeFile(dir.Path() / "tolvane.prom", Metrics(view));
     const testing::ChildResult check = testing::RunChild(
         {{"/bin/sh", "-c", "exec \"$0\" check metrics < tolvane.prom", promtool.string()},

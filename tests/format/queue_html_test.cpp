@@ -7,6 +7,8 @@
 #include <iconv.h>
 
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <set>
@@ -107,7 +109,8 @@ std::string PlainBulletin(const Queue& queue) {
 // The page of the queue; with `states`, of a run with a BinkleyTerm-style outbound whose
 // control files say them, one for each of the queue's first rows.
 std::string Page(const Queue& queue, const std::vector<MailerState>& states = {},
-                 bool with_states = false) {
+                 bool with_states = false,
+                 const std::function<void(tolvane::QueueView&)>& adjust = {}) {
   MemoryHostFs fs;
   DetailStore store(fs);
   tolvane::QueueView view =
@@ -117,6 +120,7 @@ std::string Page(const Queue& queue, const std::vector<MailerState>& states = {}
   for (std::size_t i = 0; i < states.size() && i < view.Rows.size(); ++i) {
     view.Rows[i].State = states[i];
   }
+  if (adjust) adjust(view);
   testing::StringSink sink;
   EXPECT_EQ(WriteQueuePage(view, sink), 0);
   return sink.Text;
@@ -168,8 +172,9 @@ Queue HostileQueue() {
 }
 
 const std::set<std::string> kPageElements = {
-    "bdi",   "body",  "caption", "div", "h1",    "head", "html",  "main", "meta",  "p", "span",
-    "style", "table", "tbody",   "td",  "tfoot", "th",   "thead", "time", "title", "tr"};
+    "bdi",  "body",  "caption", "div",   "h1",      "h2",    "head",  "html",  "li",
+    "main", "meta",  "ol",      "p",     "section", "span",  "style", "table", "tbody",
+    "td",   "tfoot", "th",      "thead", "time",    "title", "tr"};
 
 // `bytes` converted by iconv from one encoding to another; nothing when they are not
 // valid in the first.
@@ -474,6 +479,168 @@ TEST(QueueHtmlTest, NamesFromTheDiskReachThePageShownNotObeyed) {
   EXPECT_EQ(html.find(Utf8Of(0x202E)), std::string::npos);
 }
 
+// A nodelist entry: name, location and sysop as the list has them (code page 437).
+NodeInfo Entry(std::string_view name, std::string_view location, std::string_view sysop,
+               NodeStatus status = NodeStatus::kNode) {
+  NodeInfo node;
+  node.Status = status;
+  node.Fields = std::string(name) + std::string(location) + std::string(sysop);
+  node.NameEnd = static_cast<std::uint16_t>(name.size());
+  node.LocationEnd = static_cast<std::uint16_t>(name.size() + location.size());
+  return node;
+}
+
+// A time in UTC+1 as the host gives it, weeks before kNow as well.
+HostTime DatedTime(std::int64_t seconds) {
+  const std::time_t local = seconds + 3600;
+  std::tm tm{};
+  ::gmtime_r(&local, &tm);
+  return HostTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min,         tm.tm_sec,     seconds,    3600};
+}
+
+// A destination whose one file has waited `waited` seconds.
+Destination WaitingRow(FtnAddress address, std::int64_t waited, std::int64_t size,
+                       std::optional<NodeInfo> node) {
+  Destination row = BsoRow(0, "x.pkt");
+  row.Address = address;
+  row.Size = row.BulletinSize = size;
+  row.Times = {};
+  row.Times.Take(DatedTime(kNow - waited));
+  row.Oldest->Seconds = kNow - waited;
+  row.Node = std::move(node);
+  return row;
+}
+
+constexpr std::int64_t kDay = 86400;
+
+// Who is not collecting, as a nodelist names them: a node that left the list, a hostile
+// name, one that is Down, a point shown by its boss's entry; one that collects and one
+// whose pointlist lists it.
+QueueView NamedView() {
+  NodeInfo boss = Entry("Harbour Light", "Porto", "Rui Lopes", NodeStatus::kHold);
+  boss.Boss = true;
+  NodeInfo point = Entry("Deck", "Porto", "Ana Lopes");
+  point.From = NodeListKind::kPointlist;
+  std::vector<Destination> rows;
+  rows.push_back(WaitingRow({2, 250, 20, 0}, 20 * kDay + 60, 1234,
+                            Entry("Sea Breeze BBS", "Lisbon", "Ann Smith", NodeStatus::kDown)));
+  rows.push_back(WaitingRow({2, 250, 21, 0}, 3 * kDay, 10, Entry("Fresh", "Faro", "Joe")));
+  rows.push_back(WaitingRow({2, 250, 22, 3}, 15 * kDay, 1, boss));
+  rows.push_back(WaitingRow({2, 250, 23, 0}, 40 * kDay, 99, std::nullopt));
+  rows.push_back(
+      WaitingRow({2, 250, 24, 0}, 30 * kDay, 77, Entry("<b>\x1B]0;x\x07'\x80", "\x1B[2J", "\x9B")));
+  rows.push_back(WaitingRow({2, 250, 22, 1}, kDay, 5, point));
+  QueueView view = testing::RowsView(std::move(rows), NodeAddress{2, 250, 1, 0});
+  view.Generated = kGenerated;
+  view.NodelistPath = "/var/lib/ftn/NODELIST.350";
+  view.Domains = {"fidonet", "<fsx>"};
+  view.Rows.at(0).Domains = 1;
+  view.Rows.at(1).Domains = 3;
+  return view;
+}
+
+std::string PageOf(const QueueView& view) {
+  testing::StringSink sink;
+  EXPECT_EQ(WriteQueuePage(view, sink), 0);
+  return sink.Text;
+}
+
+// Above the table, the destinations whose oldest item waited longer than the threshold,
+// the longest waiting first, each with what the nodelist says of it; the list's texts are
+// outside input and are shown as the file names are.
+TEST(QueueHtmlTest, WhoIsNotCollectingComesFirstOldestFirst) {
+  const std::string html = PageOf(NamedView());
+  const std::string section =
+      "<section class=\"stale\" aria-labelledby=\"stale\">\n"
+      "<h2 id=\"stale\">Not collecting: waiting longer than 14 days</h2>\n<ol>\n"
+      "<li><span class=\"address\">2:250/23.0</span>: waiting <span class=\"waiting\">40 "
+      "days</span>, 99 bytes, not in the nodelist</li>\n"
+      "<li><span class=\"address\">2:250/24.0</span> <bdi class=\"name\">&lt;b&gt;\u2190]0;x"
+      "\u2022&#39;\u00C7</bdi>, <bdi class=\"location\">\u2190[2J</bdi>: waiting <span "
+      "class=\"waiting\">30 days</span>, 77 bytes, listed in the nodelist</li>\n"
+      "<li><span class=\"address\">2:250/20.0</span> <bdi class=\"name\">Sea Breeze BBS</bdi>, "
+      "<bdi class=\"location\">Lisbon</bdi>: waiting <span class=\"waiting\">20 days</span>, 1234 "
+      "bytes, Down in the nodelist</li>\n"
+      "<li><span class=\"address\">2:250/22.3</span> <bdi class=\"name\">Harbour Light</bdi>, "
+      "<bdi class=\"location\">Porto</bdi> (its boss node): waiting <span class=\"waiting\">15 "
+      "days</span>, 1 byte, Hold in the nodelist</li>\n</ol>\n</section>\n";
+  const std::size_t at = html.find(section);
+  ASSERT_NE(at, std::string::npos) << html;
+  EXPECT_LT(at, html.find("<div class=\"queue\""));
+  EXPECT_EQ(RawControls(html), std::vector<std::string>{});
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
+// The threshold's line when none waited longer, and the page without a nodelist: no
+// standing said and no system column.
+TEST(QueueHtmlTest, WithoutStaleDestinationsOneLineSaysSo) {
+  struct Case {
+    std::uint16_t days;
+    bool names;
+    std::string says;
+  };
+  for (const Case& c : {Case{41, true, "No destination has waited longer than 41 days."},
+                        Case{1, false, "Not collecting: waiting longer than 1 day"}}) {
+    QueueView view = NamedView();
+    view.StaleDays = c.days;
+    if (!c.names) {
+      view.NodelistPath.clear();
+      view.Domains.resize(1);
+      for (Destination& row : view.Rows) {
+        row.Node.reset();
+        row.Domains &= 1U;
+      }
+    }
+    const std::string html = PageOf(view);
+    EXPECT_NE(html.find(c.says), std::string::npos) << c.days;
+    EXPECT_EQ(html.find("<section") != std::string::npos, !c.names) << c.days;
+    EXPECT_EQ(html.find("in the nodelist") != std::string::npos, c.names) << c.days;
+    EXPECT_EQ(testing::ReadPage(html).Headings.size(), c.names ? 11U : 10U) << c.days;
+  }
+  QueueView one = NamedView();
+  one.StaleDays = 1;
+  one.Rows.resize(2);
+  one.Rows.at(1).Times = {};
+  one.Rows.at(1).Times.Take(DatedTime(kNow - 2 * kDay));
+  EXPECT_NE(PageOf(one).find("waiting <span class=\"waiting\">2 days</span>, 10 bytes, listed in "
+                             "the nodelist</li>\n</ol>"),
+            std::string::npos);
+}
+
+// The table's system column: name, place, sysop and standing from the lists, and the
+// row's FTN domains.
+TEST(QueueHtmlTest, TheSystemColumnSaysWhatTheListsSay) {
+  const std::string html = PageOf(NamedView());
+  const ShownTable page = testing::ReadPage(html);
+  ASSERT_EQ(page.Headings.size(), 11U);
+  EXPECT_EQ(page.Headings.at(10), "System");
+  ASSERT_EQ(page.Rows.size(), 6U);
+  const std::vector<std::string> shown = {"Sea Breeze BBS, Lisbon, Ann Smith, Down; domain fidonet",
+                                          "Fresh, Faro, Joe; domains fidonet, <fsx>",
+                                          "Harbour Light, Porto (its boss node), Rui Lopes, Hold",
+                                          "not in the nodelist",
+                                          "<b>\u2190]0;x\u2022'\u00C7, \u2190[2J, \u00A2",
+                                          "Deck, Porto, Ana Lopes"};
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(page.Rows.at(i).at(10), shown[i]) << i;
+  EXPECT_NE(html.find("domains <bdi>fidonet</bdi>, <bdi>&lt;fsx&gt;</bdi></td>"),
+            std::string::npos);
+  EXPECT_EQ(page.Totals.size(), 11U);
+
+  // Without lists the column stays where two domains meet, and says only that.
+  QueueView unnamed = NamedView();
+  unnamed.NodelistPath.clear();
+  for (Destination& row : unnamed.Rows) row.Node.reset();
+  const ShownTable domains = testing::ReadPage(PageOf(unnamed));
+  ASSERT_EQ(domains.Headings.size(), 11U);
+  ASSERT_EQ(domains.Rows.size(), 6U);
+  const std::vector<std::string> said = {
+      "domain fidonet", "domains fidonet, <fsx>", "", "", "", ""};
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(domains.Rows.at(i).at(10), said[i]) << i;
+  }
+}
+
 // WCAG 2's relative luminance and contrast ratio.
 double Luminance(std::uint32_t rgb) {
   double sum = 0;
@@ -568,8 +735,9 @@ TEST(QueueHtmlTest, TheHtmlCheckerFindsNothing) {
   if (testing::FindOnPath("tidy").empty()) GTEST_SKIP() << "tidy is not installed";
   const testing::TemporaryDirectory dir;
   const Queue sample = SampleQueue();
-  for (const std::string& html : {Page(sample), Page(Queue{}), Page(HostileQueue()),
-                                  HostileNamesPage(), PageWithStates(sample, {Held({}, 1)})}) {
+  for (const std::string& html :
+       {Page(sample), Page(Queue{}), Page(HostileQueue()), HostileNamesPage(),
+        PageWithStates(sample, {Held({}, 1)}), PageOf(NamedView())}) {
     const fs::path page = WritePage(dir, "queue.html", html);
     const testing::BoundedResult tidy =
         testing::RunBounded({"tidy", "-q", "-e", page.string()}, {}, std::chrono::seconds(30));
@@ -704,16 +872,36 @@ std::string PageWithLongStates() {
   return PageWithStates(queue, {all, Held(kNow + 86400 + 1800, 3), Busy(kNow - 120), Tries(12)});
 }
 
-// Neither the page nor the table's box scrolls sideways.
-const std::vector<std::string> kNoSidewaysScroll = {"root.scrollWidth<=root.clientWidth",
-                                                    "box.scrollWidth<=box.clientWidth"};
+// Neither the page nor the table's box scrolls sideways; who is not collecting (or the
+// line that says none is) stands above the table, in the first screenful.
+const std::vector<std::string> kNoSidewaysScroll = {
+    "root.scrollWidth<=root.clientWidth", "box.scrollWidth<=box.clientWidth",
+    "(function(s){return s.getBoundingClientRect().bottom<=box.getBoundingClientRect().top&&"
+    "s.getBoundingClientRect().top<window.innerHeight;})"
+    "(document.querySelector('.stale,.collecting'))"};
+
+// The named destinations with the mailer's longest states, and a system whose name,
+// place and sysop are as long as a nodelist's fields come.
+std::string NamedPageWithLongStates() {
+  QueueView view = NamedView();
+  view.MailerStates = true;
+  view.Rows.at(1).Node = Entry("The Lighthouse Keepers Bulletin Board System of Region 25",
+                               "Vila Nova de Famalicao, Portugal",
+                               "Maria-Joao Albuquerque-Vasconcelos", NodeStatus::kHub);
+  MailerState all = Held(kNow + 86400 + 1800, 3);
+  all.BusySince = LocalTime(kNow - 120);
+  all.CallingSince = LocalTime(kNow - 60);
+  view.Rows.at(0).State = all;
+  view.Rows.at(1).State = all;
+  return PageOf(view);
+}
 
 TEST_F(QueueHtmlBrowserTest, AWideWindowShowsTheWholeTableWithItsStates) {
   const FixtureTimeZone zone;
   std::vector<std::string> questions = kNoSidewaysScroll;
   questions.emplace_back("getComputedStyle(document.querySelector('table')).display==='table'");
-  for (const std::string& html :
-       {PageWithLongStates(), Page(SampleQueue()), HostileNamesPage(), Page(Queue{})}) {
+  for (const std::string& html : {PageWithLongStates(), Page(SampleQueue()), HostileNamesPage(),
+                                  Page(Queue{}), NamedPageWithLongStates()}) {
     EXPECT_EQ(ProbeAnswers(dir_, html, 1280, questions), "");
   }
 }
@@ -738,7 +926,8 @@ TEST_F(QueueHtmlBrowserTest, OnAPhoneTheRowsReadWithoutScrollingSideways) {
       "var c=tr.querySelectorAll('th,td');return c.length<2||"
       "c[1].getBoundingClientRect().top>=c[0].getBoundingClientRect().bottom;})");
   for (const int width : {360, 390}) {
-    for (const std::string& html : {PageWithLongStates(), HostileNamesPage(), Page(Queue{})}) {
+    for (const std::string& html :
+         {PageWithLongStates(), HostileNamesPage(), Page(Queue{}), NamedPageWithLongStates()}) {
       EXPECT_EQ(ProbeAnswers(dir_, html, width, questions), "") << width;
     }
   }
@@ -776,6 +965,16 @@ struct Printed {
     return 0;
   }
 };
+
+// Where the last of `parts` begins when each stands in `text` after the one before it.
+std::size_t InOrder(const std::string& text, const std::vector<std::string_view>& parts) {
+  std::size_t at = 0;
+  for (const std::string_view part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) break;
+  }
+  return at;
+}
 
 // A copy of the page printed on A4 portrait, the paper the copy asks for.
 std::optional<Printed> PrintOnA4(const testing::TemporaryDirectory& dir, std::string html) {
@@ -821,7 +1020,19 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   all.BusySince = LocalTime(kNow - 120);
   all.CallingSince = LocalTime(kNow - 60);
   states.resize(20, all);
-  const std::string html = PageWithStates(queue, states);
+  // Names from a nodelist, the longest it holds on the last rows; a threshold of a day,
+  // which the sample's second row has passed.
+  const auto named = [](QueueView& view) {
+    view.NodelistPath = "NODELIST.350";
+    view.StaleDays = 1;
+    view.Rows.at(1).Node = Entry("Harbour Light", "Porto", "Rui Lopes", NodeStatus::kHold);
+    for (std::size_t i = 3; i < view.Rows.size(); i += 2) {
+      view.Rows[i].Node = Entry("The Lighthouse Keepers Bulletin Board System of Region 25",
+                                "Vila Nova de Famalicao, Portugal",
+                                "Maria-Joao Albuquerque-Vasconcelos", NodeStatus::kHub);
+    }
+  };
+  const std::string html = Page(queue, states, true, named);
   std::string bare = html;
   const std::size_t table = bare.find("<div class=\"queue\"");
   bare.erase(table, bare.find("</div>") + 6 - table);
@@ -838,6 +1049,7 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   std::size_t totals = 0;
   for (const PrintedWord& word : printed.Words) {
     EXPECT_NEAR(word.PageWidth, 595.3, 1.0) << "not A4";
+    EXPECT_LE(word.Right, word.PageWidth) << word.Text;
     all_words += (all_words.empty() ? "" : " ") + word.Text;
     totals += word.Text == "Total" ? 1 : 0;
   }
@@ -846,12 +1058,21 @@ TEST_F(QueueHtmlBrowserTest, PrintedOnA4EveryColumnIsWholeAndTheTotalsComeOnce) 
   EXPECT_NE(all_words.find("N-ROW.PKT 18-Nov-2024 09:29 less than a minute"), std::string::npos);
   const std::size_t lines = printed.LinesOf({"less", "than", "a", "minute"});
   EXPECT_TRUE(lines == 1 || lines == 2) << lines;
-  EXPECT_NE(all_words.find("busy since 18-Nov-2024 09:28, being called since 18-Nov-2024 09:29, "
-                           "on hold until 19-Nov-2024 10:00, 3 failed tries"),
+  // Where the system's column wraps beside it, their lines interleave in the text.
+  EXPECT_NE(InOrder(all_words,
+                    {"busy since", "18-Nov-2024 09:28,", "being called since", "18-Nov-2024 09:29,",
+                     "on hold until", "19-Nov-2024 10:00,", "3 failed tries"}),
             std::string::npos);
   EXPECT_EQ(totals, 1U);
-  EXPECT_NE(all_words.find("Total Entries : 123"), std::string::npos);
-  EXPECT_GT(all_words.find("Total Entries : 123"), all_words.rfind("5:250/419.0"));
+  EXPECT_LT(
+      all_words.find("Not collecting: waiting longer than 1 day 1. 2:250/100.0 Harbour Light, "
+                     "Porto: waiting 3 days, 3221269504 bytes, Hold in the nodelist"),
+      all_words.find("System Address"));
+  EXPECT_NE(InOrder(all_words, {"5:250/300.0", "The", "Lighthouse", "Keepers", "Region", "25,",
+                                "Portugal,", "Hub"}),
+            std::string::npos);
+  // The totals' label wraps in its cell, beside their figures.
+  EXPECT_NE(InOrder(all_words, {"5:250/419.0", "Total", "Entries", ":", "123"}), std::string::npos);
 }
 
 TEST_F(QueueHtmlBrowserTest, ItPrintsBlackOnWhite) {

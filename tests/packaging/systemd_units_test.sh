@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# systemd-analyze verify accepts the example service and timer without a word, and rates
-# the service's hardening no worse than "OK".
+# systemd-analyze verify accepts the example service and timer without a word, also with
+# the service's commented lines for the metrics taken in, and rates the service's
+# hardening no worse than "OK".
 #
 #   systemd_units_test.sh SOURCE_DIR TOLVANE_BINARY
 #
@@ -32,16 +33,35 @@ if ! grep -qx "ExecStart=$binary" "$work/units/tolvane.service"; then
 fi
 
 failed=0
-# systemd-analyze verify reports most faults (unknown keys, bad values) as warnings with
-# exit status 0, so any output at all is a failure.
-output=$(cd "$work/units" && MANPATH=$work/man systemd-analyze verify \
-  tolvane.service tolvane.timer 2>&1)
-status=$?
-if [ $status -ne 0 ] || [ -n "$output" ]; then
-  echo "FAILED: systemd-analyze verify (exit status $status):"
-  printf '%s\n' "$output"
+# systemd-analyze verify of the units in folder $1, which $2 names: it reports most faults
+# (unknown keys, bad values) as warnings with exit status 0, so any output at all is a
+# failure.
+verify() {
+  local output status
+  output=$(cd "$1" && MANPATH=$work/man systemd-analyze verify tolvane.service tolvane.timer 2>&1)
+  status=$?
+  if [ $status -ne 0 ] || [ -n "$output" ]; then
+    echo "FAILED: systemd-analyze verify of $2 (exit status $status):"
+    printf '%s\n' "$output"
+    failed=1
+  fi
+}
+verify "$work/units" "the units"
+
+# The service with its commented lines for the metrics taken in, as the unit tells.
+metrics=$work/metrics/tolvane.service
+mkdir -p "$work/metrics"
+cp "$work/units/tolvane.timer" "$work/metrics/"
+sed -e "/^ExecStart=/d" \
+  -e "s|^#ExecStart=/usr/bin/tolvane \(--metrics .*\)\$|ExecStart=$binary \1|" \
+  -e "s|^#\(ReadWritePaths=/var/lib/prometheus/node-exporter\)\$|\1|" \
+  "$source_dir/examples/systemd/tolvane.service" >"$metrics"
+if [ "$(grep -c -e "^ExecStart=$binary --metrics /var/lib/prometheus/node-exporter/" \
+  -e '^ReadWritePaths=/var/lib/prometheus/node-exporter$' "$metrics")" != 2 ]; then
+  echo "FAILED: the service has no commented lines that write the metrics"
   failed=1
 fi
+verify "$work/metrics" "the service that writes the metrics"
 
 # The exposure score runs from 0 (locked down) to 10; up to 4.9 systemd calls it "OK".
 output=$(systemd-analyze security --offline=true --threshold=49 \
