@@ -9,8 +9,8 @@
 # its commit). Each round times the floor, OLD and NEW in turn with hyperfine (10 runs after
 # 3 warm-ups), so that a change in the machine's load falls on all three alike; ROUNDS
 # defaults to 3. Both programs must write the same bulletins first. Prints, per outbound,
-# the median wall time and the mean CPU time (user + system) of each, and each program's
-# ratio to the floor.
+# the median wall time and the mean CPU time (user + system, the mean of the rounds' means)
+# of each, and each program's ratio to the floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 old=$1 new=$2 rounds=${3:-3}
@@ -33,10 +33,12 @@ make_tree() {
 make_tree huge bench/gen_outbound.py
 make_tree bso bench/gen_bso.py
 
-# The bulletins of a run, their date line left out (the two runs are a moment apart).
+# The bulletins' rows: the date line is left out (the runs are a moment apart), and so is
+# the totals line, whose blanks a build may set differently when a figure is wider than
+# its column.
 bulletins() {
   local bbs=$1
-  cat "$bbs/Tolvane.Asc" "$bbs/Tolvane.Ans" | grep -av 'System Report At'
+  cat "$bbs/Tolvane.Asc" "$bbs/Tolvane.Ans" | grep -av 'System Report At\|Total Entries'
 }
 
 same_bulletins() {
@@ -48,9 +50,10 @@ same_bulletins() {
 
 time_kind() {
   local kind=$1 floor=$2 round
+  rm -f "$out/$kind".*.json
   for round in $(seq "$rounds"); do
     hyperfine -N --style none --warmup 3 --runs 10 --export-json "$out/$kind.$round.json" \
-      -n floor "$floor" -n old "$old" -n new "$new" >/dev/null
+      -n floor "$floor" -n old "$old" -n new "$new" >/dev/null 2>&1
   done
   python3 - "$kind" "$out"/"$kind".*.json <<'EOF'
 import json, statistics, sys
@@ -60,7 +63,7 @@ for path in files:
     for result in json.load(open(path))["results"]:
         entry = times.setdefault(result["command"], {"wall": [], "cpu": []})
         entry["wall"] += result["times"]
-        entry["cpu"] += [u + s for u, s in zip(result["user"], result["system"])]
+        entry["cpu"].append(result["user"] + result["system"])  # a round's mean
 floor = times["floor"]
 for name in ("floor", "old", "new"):
     wall = statistics.median(times[name]["wall"]) * 1000
