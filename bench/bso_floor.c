@@ -37,7 +37,7 @@
 static long count;
 static long long total;
 static int full_paths, stat_first, read_to_end;
-static char folder_path[4096];  /* the folder being listed, for BSO_FLOOR_FULL_PATHS */
+static char folder_path[4096]; /* the folder being listed, for BSO_FLOOR_FULL_PATHS */
 
 /* The name of an entry of the folder being listed, as the call takes it. */
 static const char* entry_path(const char* name, char* buffer, size_t size) {
@@ -141,8 +141,9 @@ static void scan_base(const char* base) {
     const char* name = entry->d_name;
     if (strncasecmp(name, stem, stem_length) != 0) continue;
     const char* zone = name + stem_length;
-    if (*zone != '\0' && (*zone != '.' || strspn(zone + 1, "0123456789abcdefABCDEF") !=
-                                               strlen(zone + 1) || zone[1] == '\0')) {
+    if (*zone != '\0' &&
+        (*zone != '.' || strspn(zone + 1, "0123456789abcdefABCDEF") != strlen(zone + 1) ||
+         zone[1] == '\0')) {
       continue;
     }
     char folder[8192];

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench_tables.h"
-#include "dos/find.h"
 #include "dbridge/names.h"
+#include "dos/find.h"
 
 namespace tolvane::bench {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "dos/find.h"
 #include "dbridge/names.h"
 #include "dbridge/queue_table.h"
+#include "dos/find.h"
 
 namespace {
 

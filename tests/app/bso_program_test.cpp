@@ -74,13 +74,7 @@ class BsoProgramTest : public ::testing::Test {
   }
 
   [[nodiscard]] ChildRun Command(const std::vector<std::string>& options = {}) const {
-    ChildRun run;
-    run.Args = {TOLVANE_BINARY};
-    run.Args.insert(run.Args.end(), options.begin(), options.end());
-    run.Env = {"TOL=" + config_.string(), "TOLVANE_DRIVE_C=" + drive_.string(), "TZ=UTC0",
-               "TERM=dumb"};
-    run.Directory = drive_;
-    return run;
+    return testing::ProgramRun(config_, drive_, options);
   }
   [[nodiscard]] ChildResult Run(const std::vector<std::string>& options = {}) const {
     return testing::RunChild(Command(options));

@@ -51,7 +51,8 @@ class JsonTest : public ::testing::Test {
     ::close(fd);
   }
 
-  [[nodiscard]] ChildResult Run(const std::string& json_path, const std::string& tz = "UTC0") const {
+  [[nodiscard]] ChildResult Run(const std::string& json_path,
+                                const std::string& tz = "UTC0") const {
     ChildRun run = bbs_.Command();
     run.Args.insert(run.Args.end(), {"--json", json_path});
     for (std::string& setting : run.Env) {

@@ -68,8 +68,7 @@ void ExpectPageOfTheQueue(const std::string& text, const std::string& plain) {
 void ExpectMetricsOfTheQueue(const std::string& text, const std::string& /*plain*/) {
   EXPECT_TRUE(text.ends_with("\n")) << text;
   EXPECT_NE(text.find("\ntolvane_queue_files " + std::to_string(kFiles) + "\n"), npos) << text;
-  EXPECT_NE(text.find("\ntolvane_queue_destinations " + std::to_string(kDestinations) + "\n"),
-            npos)
+  EXPECT_NE(text.find("\ntolvane_queue_destinations " + std::to_string(kDestinations) + "\n"), npos)
       << text;
 }
 

@@ -190,6 +190,16 @@ int Trace(pid_t pid, const SystemCallHook& hook, Answer answer = Answer::kSignal
 
 }  // namespace
 
+ChildRun ProgramRun(const std::filesystem::path& config, const std::filesystem::path& drive,
+                    const std::vector<std::string>& options) {
+  ChildRun run;
+  run.Args = {TOLVANE_BINARY};
+  run.Args.insert(run.Args.end(), options.begin(), options.end());
+  run.Env = {"TOL=" + config.string(), "TOLVANE_DRIVE_C=" + drive.string(), "TZ=UTC0", "TERM=dumb"};
+  run.Directory = drive;
+  return run;
+}
+
 ChildResult RunChild(const ChildRun& run) {
   Launch launch = Prepare(run, false);
   return CollectResult(launch, Wait(Start(run, launch, false)));

@@ -34,6 +34,11 @@ struct ChildResult {
 
 ChildResult RunChild(const ChildRun& run);
 
+// The built program in line mode on a system of its own: its configuration file, drive C:
+// mapped to `drive` (also the working folder), UTC, a terminal that draws nothing.
+ChildRun ProgramRun(const std::filesystem::path& config, const std::filesystem::path& drive,
+                    const std::vector<std::string>& options);
+
 // A child left running while the test acts on it; killed and reaped if the test leaves it.
 class RunningChild {
  public:

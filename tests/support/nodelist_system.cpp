@@ -75,13 +75,7 @@ void NodelistSystem::Queue(const std::string& address, std::size_t bytes, std::t
 }
 
 ChildRun NodelistSystem::Command(const std::vector<std::string>& options) const {
-  ChildRun run;
-  run.Args = {TOLVANE_BINARY};
-  run.Args.insert(run.Args.end(), options.begin(), options.end());
-  run.Env = {"TOL=" + config_.string(), "TOLVANE_DRIVE_C=" + drive_.string(), "TZ=UTC0",
-             "TERM=dumb"};
-  run.Directory = drive_;
-  return run;
+  return ProgramRun(config_, drive_, options);
 }
 
 ChildResult NodelistSystem::Run(const std::vector<std::string>& options) const {
