@@ -29,8 +29,14 @@ struct BsoRead {
   // the state of the row that another outbound gives their address (binkd's busy flag of a
   // node whose mail waits in file boxes).
   std::vector<Destination> StateOnly;
-  // The bases read, and the FTN domains they are of, each once in the order first read.
-  std::vector<std::pair<std::string, std::uint16_t>> Bases;  // host path, zone
+  // The bases read (the folder's device and inode, and the zone it was read as), and the
+  // FTN domains they are of, each once in the order first read.
+  struct Base {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::uint16_t Zone = 0;
+  };
+  std::vector<Base> Bases;
   std::vector<std::string> Domains;
   std::uint32_t Domain = 0;  // the bit of the base being read
   // Destinations that a later source may add (file boxes): room is kept for them when the

@@ -37,17 +37,15 @@ std::uint64_t ReadDestinations(BsoRead& read, const BsoListing& listing) {
   return items;
 }
 
-// The zone a base folder was read as before, when it was.
-std::optional<std::uint16_t> FirstZoneOf(BsoRead& read, const std::string& host_path) {
+// The zone a base folder was read as before, when it was; else notes it as read now.
+std::optional<std::uint16_t> FirstZoneOf(BsoRead& read, const std::string& host_path,
+                                         std::uint16_t zone) {
   HostStat status;
   if (read.Services.Fs.Stat(host_path, &status) != 0) return std::nullopt;
-  for (const auto& [path, zone] : read.Bases) {
-    HostStat other;
-    if (read.Services.Fs.Stat(path, &other) == 0 && other.Device == status.Device &&
-        other.Inode == status.Inode) {
-      return zone;
-    }
+  for (const BsoRead::Base& base : read.Bases) {
+    if (base.Device == status.Device && base.Inode == status.Inode) return base.Zone;
   }
+  read.Bases.push_back({status.Device, status.Inode, zone});
   return std::nullopt;
 }
 
@@ -79,13 +77,12 @@ std::uint16_t FindBsoBase(const Text255& directory, const Host& host, std::strin
 
 BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path, std::uint16_t zone,
                         const std::string& domain) {
-  if (const auto first = FirstZoneOf(read, host_path)) {
+  if (const auto first = FirstZoneOf(read, host_path, zone)) {
     read.Status.Warn({host_path, 0, "Configured Twice, Read Once As Zone " + std::to_string(*first),
                       true, false});
     return {};
   }
   read.Domain = DomainBit(read, domain);
-  read.Bases.push_back({host_path, zone});
   BsoListing listing;
   if (const int error = ListZoneFolder(read, host_path, zone, true, listing); error != 0) {
     return {DosErrorFromFind(error), 0};
@@ -97,12 +94,7 @@ BsoBaseRead ReadBsoBase(BsoRead& read, const std::string& host_path, std::uint16
 
 void TakeStateOnly(std::vector<Destination>& rows, const std::vector<Destination>& state_only) {
   if (state_only.empty()) return;
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto before = [&rows](std::size_t a, std::size_t b) {
-    return rows[a].Address < rows[b].Address;
-  };
-  std::sort(order.begin(), order.end(), before);
+  const std::vector<std::size_t> order = OrderByAddress(rows);
   for (const Destination& state : state_only) {
     const auto found = std::lower_bound(order.begin(), order.end(), state.Address,
                                         [&rows](std::size_t row, const FtnAddress& address) {

@@ -252,8 +252,7 @@ void ReadConfiguration(Configuration& config, Console& console, const Host& host
     CheckBreak(console);  // an open that Ctrl-C cut short
     SetLineKind(console, LineKind::kFailure);
     WriteLine(console, " Problem Locating/Using Config File");
-    const auto variable = UnmappedDriveVariable(path.View(), host.Env);
-    ReportIoFailure(console, error, variable ? *variable + " is not set" : std::string());
+    ReportIoFailure(console, error, UnmappedDriveLine(path.View(), host.Env));
   }
   WriteText(console, " Reading Configuration File : ");
   WriteText(console, HostTextToCp437(path.View()));

@@ -141,13 +141,12 @@ std::string DriveVariable(char letter) {
   return std::string("TOLVANE_DRIVE_") + UpperAscii(letter);
 }
 
-std::optional<std::string> UnmappedDriveVariable(std::string_view dos_path,
-                                                 const Environment& env) {
-  if (!HasDrive(dos_path)) return std::nullopt;
+std::string UnmappedDriveLine(std::string_view dos_path, const Environment& env) {
+  if (!HasDrive(dos_path)) return {};
   std::string variable = DriveVariable(dos_path[0]);
   const auto root = env.Get(variable);
-  if (root && !root->empty()) return std::nullopt;
-  return variable;
+  if (root && !root->empty()) return {};
+  return variable + " is not set";
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, const Environment& env, HostFs& fs) {

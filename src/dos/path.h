@@ -33,10 +33,9 @@ struct ResolvedPath {
 // The environment variable that maps drive `letter` (either case).
 [[nodiscard]] std::string DriveVariable(char letter);
 
-// The variable that a path's drive letter needs and that is not set (or empty): what the
-// user must set for the path to be found. None for a path without a drive, or mapped.
-[[nodiscard]] std::optional<std::string> UnmappedDriveVariable(std::string_view dos_path,
-                                                               const Environment& env);
+// The line that names the variable to set for a path's drive letter (one set but empty
+// too); empty for a path without a drive, or one whose drive is mapped.
+[[nodiscard]] std::string UnmappedDriveLine(std::string_view dos_path, const Environment& env);
 
 [[nodiscard]] constexpr bool IsPathSeparator(char c) {
   return c == '\\' || c == '/';

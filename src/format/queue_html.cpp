@@ -269,8 +269,9 @@ std::string NameHtml(const std::string& name) {
 
 // How long a row's oldest item has waited; a time the JSON has null for is not guessed at.
 std::string WaitingHtml(const Destination& row, const LocalDateTime& generated) {
-  if (!HasIsoDate(row.Times.Oldest)) return "unknown";
-  return HtmlEscaped(WaitingText(generated.Seconds - row.Times.Oldest.Seconds));
+  const auto waiting = WaitingSeconds(row, generated.Seconds);
+  if (!waiting || !HasIsoDate(row.Times.Oldest)) return "unknown";
+  return HtmlEscaped(WaitingText(*waiting));
 }
 
 // The four cells beyond the bulletin's columns.

@@ -219,8 +219,8 @@ void Figures(JsonWriter& json, const Destination& row, const LocalDateTime& gene
   json.Member("oldest", TimeText(row.Times.Oldest));
   json.Member("latest", TimeText(row.Times.Latest));
   json.Key("waitingSeconds");
-  HasIsoDate(row.Times.Oldest) ? json.Number(generated.Seconds - row.Times.Oldest.Seconds)
-                               : json.Null();
+  const auto waiting = WaitingSeconds(row, generated.Seconds);
+  waiting&& HasIsoDate(row.Times.Oldest) ? json.Number(*waiting) : json.Null();
 }
 
 // What the nodelist says of a row's system, its text in code page 437.

@@ -53,19 +53,14 @@ class ConsoleStatus final : public ReadStatus {
   std::vector<ReadWarning>& warnings_;
 };
 
-// The line a failure gets when a DOS path's drive is not mapped.
-std::string DriveCause(std::string_view dos_path, const Host& host) {
-  const auto variable = UnmappedDriveVariable(dos_path, host.Env);
-  return variable ? *variable + " is not set" : std::string();
-}
-
 void ScanDirectory(JobState& job, const Text255& directory, ReadStatus& status, Console& console,
                    const Host& host) {
   const ScanEnd end = ScanOutboundDirectory(
       directory, {job.Table, job.Decoding, job.Config.OwnAddress, job.Files}, status, host);
   if (end.TableFull) ReportTableFull(console);
   if (end.Result != dos_error::kNoMoreFiles) {
-    ReportListingFailure(console, end.Result, end.Directory, DriveCause(directory.View(), host));
+    ReportListingFailure(console, end.Result, end.Directory,
+                         UnmappedDriveLine(directory.View(), host.Env));
   }
   if (!end.Recorded) WriteLine(console, " No Outbounds In Directory " + end.Directory);
 }
@@ -104,7 +99,8 @@ void ReadBsoBases(BsoRead& read, const Configuration& config, Console& console) 
       error = base_read.ListingError;
     }
     if (error != 0) {
-      ReportListingFailure(console, error, shown, DriveCause(base.Directory.View(), read.Services));
+      ReportListingFailure(console, error, shown,
+                           UnmappedDriveLine(base.Directory.View(), read.Services.Env));
     }
     WriteLine(console, " " + std::to_string(base_read.Items) + " BSO Queue Entrie(s) Found");
   }
@@ -178,11 +174,7 @@ bool WantsItems(std::span<const OutputRequest> outputs) {
 void ReadNames(QueueView& view, const Configuration& config, ReadStatus& status, Console& console,
                const Host& host) {
   if (config.Nodelist.Empty() && config.Pointlist.Empty()) return;
-  std::vector<std::size_t> order(view.Rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&view](std::size_t a, std::size_t b) {
-    return view.Rows[a].Address < view.Rows[b].Address;
-  });
+  const std::vector<std::size_t> order = OrderByAddress(view.Rows);
   std::vector<FtnAddress> wanted;
   wanted.reserve(order.size());
   for (const std::size_t i : order) wanted.push_back(view.Rows[i].Address);

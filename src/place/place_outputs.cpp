@@ -42,9 +42,7 @@ std::string FailureCause(std::span<const NamedOutput> outputs, const StagedFiles
   if (!staged.Failed()) return {};
   const NamedOutput& failed = outputs[*staged.Failed()];
   if (!failed.File.IsHostPath) {
-    if (auto variable = UnmappedDriveVariable(failed.File.Path, host.Env)) {
-      return *variable + " is not set";
-    }
+    if (auto line = UnmappedDriveLine(failed.File.Path, host.Env); !line.empty()) return line;
   }
   if (staged.FailedInRename()) return "While Putting " + failed.Name + " In Place";
   if (failed.NamedByFailureOnly) return "While Writing " + failed.Name;

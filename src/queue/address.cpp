@@ -28,6 +28,10 @@ bool SignedBefore(const FtnAddress& a, const FtnAddress& b) {
   return key(a) < key(b);
 }
 
+bool AddressBefore(const FtnAddress& a, const FtnAddress& b, bool read_signed) {
+  return read_signed ? SignedBefore(a, b) : a < b;
+}
+
 std::int32_t ShownNumber(std::uint16_t value, AddressShown shown) {
   return shown == AddressShown::kSigned ? static_cast<std::int16_t>(value) : value;
 }

@@ -11,8 +11,10 @@ namespace tolvane {
 
 inline constexpr std::int64_t kSecondsPerDay = 86400;
 
-// How long its oldest item has waited at `now` (seconds since 1970); none without a dated
-// item. A file dated after `now` has not waited: 0.
+// How long its oldest item has waited at `now` (seconds since 1970); none without an item.
+// Negative for a file dated after `now`, as the JSON and the page say it.
+[[nodiscard]] std::optional<std::int64_t> WaitingSeconds(const Destination& row, std::int64_t now);
+// The same, where a file dated after `now` has not waited: 0.
 [[nodiscard]] std::optional<std::int64_t> WaitedSeconds(const Destination& row, std::int64_t now);
 
 // Not collecting: its oldest item has waited longer than `stale_days` days.

@@ -42,7 +42,7 @@ class DetailStore {
   // Calls `take` with each record of `ranges`, in order; `take` gets a record it may not
   // keep beyond the call. 0, or the errno value of a failed read.
   template <typename Take>
-  int ForEach(std::span<const DetailRange> ranges, Take take) const {
+  [[nodiscard]] int ForEach(std::span<const DetailRange> ranges, Take take) const {
     Reader reader(*this);
     Detail detail;
     for (const DetailRange& range : ranges) {

@@ -53,12 +53,7 @@ void MergeDestinations(std::vector<Destination>& all) {
   });
   // The positions are sorted, not the records: a stable sort of the records takes a buffer
   // of half of them or more beside them, on a big queue the largest part of its memory.
-  std::vector<std::size_t> order(all.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&all, all_signed](std::size_t a, std::size_t b) {
-    return all_signed ? SignedBefore(all[a].Address, all[b].Address)
-                      : all[a].Address < all[b].Address;
-  });
+  std::vector<std::size_t> order = OrderByAddress(all, all_signed);
   Permute(all, order);
   std::size_t last = 0;
   for (std::size_t i = 1; i < all.size(); ++i) {
