@@ -34,15 +34,14 @@ void SwapQueueEntries(QueueTable& queue, std::size_t index) {
 }
 
 void SortQueueTable(QueueTable& queue) {
-  // Insertion by neighbour exchanges: stable, and about 130,000 exchanges for 511
-  // entries in reverse order.
+  // Stable: entries of one address keep the order they were found in, which decides how
+  // they are folded (the same order as insertion by neighbour exchanges, without its
+  // 130,000 exchanges for 511 entries in reverse order).
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
-  for (std::size_t next = 1; next < count; ++next) {
-    for (std::size_t j = next; j > 0; --j) {
-      if (!StandsBefore(queue.Slots[j].Address, queue.Slots[j - 1].Address)) break;
-      SwapQueueEntries(queue, j - 1);
-    }
-  }
+  const auto first = queue.Slots.begin();
+  std::stable_sort(
+      first, first + static_cast<std::ptrdiff_t>(count),
+      [](const QueueEntry& a, const QueueEntry& b) { return StandsBefore(a.Address, b.Address); });
 }
 
 void MergeQueueTable(QueueTable& queue) {

@@ -93,17 +93,20 @@ DosMask MakeDosMask(std::string_view name_pattern) {
 bool MatchesDosMask(const DosMask& mask, std::string_view name) {
   const auto fits = [&mask](std::size_t i, char c) { return mask[i] == '?' || mask[i] == c; };
   // The base first, character by character: in a large directory most names fail there,
-  // before any search for the dot.
-  bool base_ended = false;
-  for (std::size_t i = 0; i < kBaseWidth; ++i) {
-    base_ended = base_ended || i >= name.size() || name[i] == '.';
-    if (!fits(i, base_ended ? ' ' : UpperAscii(name[i]))) return false;
+  // before any search for the dot. Past the base's end (the dot, or the name's end) the
+  // mask must take blanks.
+  std::size_t i = 0;
+  for (; i < kBaseWidth && i < name.size() && name[i] != '.'; ++i) {
+    if (!fits(i, UpperAscii(name[i]))) return false;
+  }
+  for (; i < kBaseWidth; ++i) {
+    if (!fits(i, ' ')) return false;
   }
   const std::size_t dot = name.find('.');
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  for (std::size_t i = 0; i < kExtensionWidth; ++i) {
-    if (!fits(kBaseWidth + i, i < extension.size() ? UpperAscii(extension[i]) : ' ')) {
+  for (std::size_t k = 0; k < kExtensionWidth; ++k) {
+    if (!fits(kBaseWidth + k, k < extension.size() ? UpperAscii(extension[k]) : ' ')) {
       return false;
     }
   }
@@ -122,6 +125,10 @@ std::uint16_t DosFind::First(std::string_view pattern, std::uint8_t attributes,
   dir_.reset();
   const std::size_t start = NamePatternStart(pattern);
   mask_ = MakeDosMask(pattern.substr(start));
+  fixed_at_ = 0;
+  while (fixed_at_ < kBaseWidth && (mask_[fixed_at_] == '?' || mask_[fixed_at_] == ' ')) {
+    ++fixed_at_;
+  }
   attributes_ = attributes;
   const ResolvedPath path = ResolveDosPath(pattern.substr(0, start), env_, fs_);
   if (path.Error != 0) {
@@ -142,6 +149,7 @@ std::uint16_t DosFind::Next(DosDirEntry* found) {
     bool at_end = false;
     int error = dir_->Next(&host_name, &at_end);
     if (error == 0 && at_end) break;
+    if (error == 0 && CannotMatch(host_name)) continue;
     bool shown = false;
     if (error == 0) error = Admit(host_name, found, &shown);
     if (error != 0) {
@@ -152,6 +160,13 @@ std::uint16_t DosFind::Next(DosDirEntry* found) {
   }
   dir_.reset();
   return dos_error::kNoMoreFiles;
+}
+
+bool DosFind::CannotMatch(std::string_view host_name) const {
+  // A name whose base ends before that character (its end, or a dot) meets it with a
+  // blank, which a fixed character does not take either.
+  if (fixed_at_ >= kBaseWidth) return false;
+  return host_name.size() <= fixed_at_ || UpperAscii(host_name[fixed_at_]) != mask_[fixed_at_];
 }
 
 int DosFind::Admit(std::string_view host_name, DosDirEntry* found, bool* shown) {

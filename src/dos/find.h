@@ -73,12 +73,16 @@ class DosFind {
   int Admit(std::string_view host_name, DosDirEntry* found, bool* shown);
   // Whether an entry whose status read failed is left out rather than ending the listing.
   bool PassesOver(int stat_error, std::string_view host_name);
+  // A first look at one character that turns away most names of a big directory; true only
+  // for a name the whole mask turns away too.
+  [[nodiscard]] bool CannotMatch(std::string_view host_name) const;
 
   const Environment& env_;
   HostFs& fs_;
   std::unique_ptr<HostDirectory> dir_;
   std::string dir_path_;  // the host path of the directory being listed
   DosMask mask_{};
+  std::size_t fixed_at_ = 0;  // the first character of the base that the mask fixes
   std::uint8_t attributes_ = 0;
 };
 

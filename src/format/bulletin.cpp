@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "base/text.h"
@@ -62,9 +63,18 @@ std::string Centring(std::size_t length) {
 }
 
 // Right-justified in `width`; a longer number is written whole.
+void AppendRightJustified(std::string& text, std::int64_t value, std::size_t width) {
+  std::array<char, 24> digits{};
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto size = static_cast<std::size_t>(end - digits.data());
+  if (size < width) text.append(width - size, ' ');
+  text.append(digits.data(), size);
+}
+
 std::string RightJustified(std::int64_t value, std::size_t width) {
-  const std::string digits = std::to_string(value);
-  return digits.size() < width ? Blanks(width - digits.size()) + digits : digits;
+  std::string text;
+  AppendRightJustified(text, value, width);
+  return text;
 }
 
 void WriteBoxTop(const Bulletin& out) {
@@ -118,22 +128,36 @@ void WriteHeading(const Bulletin& out) {
   WriteBoxBottom(out);
 }
 
-void WriteRow(const Bulletin& out, const Destination& row) {
-  std::string address = AddressText(row.Address, row.Shown, 3);
-  if (address.size() < kAddressColumnWidth) address += Blanks(kAddressColumnWidth - address.size());
-  out.Colour(kWhiteText);
-  out.Text(address);
-  out.Colour(kGreenText);
-  out.Text(FlagCellsText(row.Netmail) + Blanks(3));
-  out.Colour(kCyanText);
-  out.Text(FlagCellsText(row.Xmail) + Blanks(3));
-  out.Colour(kRedText);
-  out.Text(std::string(AttachCellText(row.FileAttach)) + Blanks(3));
-  out.Colour(kYellowText);
-  out.Text(RightJustified(ShownSize(row), 7) + Blanks(3));
-  out.Colour(kMagentaText);
-  out.Text(PackedDateTimeText(row.Latest).View());
-  out.LineEnd();
+// A row is made whole in `line`, kept for every row, and written at once: the rows are
+// nearly all of a bulletin.
+void WriteRow(const Bulletin& out, const Destination& row, std::string& line) {
+  line.clear();
+  const auto colour = [&out, &line](std::string_view escape) {
+    if (out.Ansi) line += escape;
+  };
+  const auto cell = [&line](std::string_view text) {
+    line += text;
+    line.append(3, ' ');
+  };
+  colour(kWhiteText);
+  const std::size_t address_at = line.size();
+  line += AddressText(row.Address, row.Shown, 3);
+  if (line.size() < address_at + kAddressColumnWidth) {
+    line.resize(address_at + kAddressColumnWidth, ' ');
+  }
+  colour(kGreenText);
+  cell(FlagCellsText(row.Netmail));
+  colour(kCyanText);
+  cell(FlagCellsText(row.Xmail));
+  colour(kRedText);
+  cell(AttachCellText(row.FileAttach));
+  colour(kYellowText);
+  AppendRightJustified(line, ShownSize(row), 7);
+  line.append(3, ' ');
+  colour(kMagentaText);
+  line += PackedDateTimeText(row.Latest).View();
+  line += kLineEnd;
+  out.Text(line);
 }
 
 void WriteEmptyTable(const Bulletin& out) {
@@ -196,7 +220,8 @@ void WriteBulletin(const QueueView& view, BulletinStyle style, Clock& clock, Byt
   WriteTitle(out, view.Title);
   WriteSystemLine(out, AddressText(view.OwnAddress), clock);
   WriteHeading(out);
-  for (const Destination& row : view.Rows) WriteRow(out, row);
+  std::string line;
+  for (const Destination& row : view.Rows) WriteRow(out, row, line);
   if (view.Rows.empty()) WriteEmptyTable(out);
   WriteBoxTop(out);
   WriteTotals(out, view.Rows.size(), view.Totals, view.MailerStates);

@@ -1,16 +1,31 @@
 #include "queue/address.h"
 
+#include <array>
+#include <charconv>
 #include <tuple>
+#include <utility>
 
 namespace tolvane {
 namespace {
 
+// Every row of every output writes one: made with one buffer, no temporary texts.
 std::string Joined(std::int32_t zone, std::int32_t net, std::int32_t node, std::int32_t point,
                    std::size_t zone_width) {
-  std::string text = std::to_string(zone);
-  if (text.size() < zone_width) text.insert(0, zone_width - text.size(), ' ');
-  return text + ":" + std::to_string(net) + "/" + std::to_string(node) + "." +
-         std::to_string(point);
+  constexpr std::size_t kLongest = 4 * 6 + 3;  // "-32768:-32768/-32768.-32768"
+  std::array<char, kLongest> buffer{};
+  char* const end = buffer.data() + buffer.size();
+  char* at = std::to_chars(buffer.data(), end, zone).ptr;
+  const auto zone_size = static_cast<std::size_t>(at - buffer.data());
+  for (const auto& [separator, value] : {std::pair{':', net}, {'/', node}, {'.', point}}) {
+    *at++ = separator;
+    at = std::to_chars(at, end, value).ptr;
+  }
+  std::string text;
+  const std::size_t padding = zone_size < zone_width ? zone_width - zone_size : 0;
+  text.reserve(padding + static_cast<std::size_t>(at - buffer.data()));
+  text.append(padding, ' ');
+  text.append(buffer.data(), at);
+  return text;
 }
 
 }  // namespace

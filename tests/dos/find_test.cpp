@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "dos/error.h"
 #include "support/doubles.h"
 #include "support/memory_host_fs.h"
@@ -130,6 +132,30 @@ TEST_F(DosFindTest, ShowsMatchingFilesAndDirectoriesUpperCased) {
   EXPECT_EQ(entries[3].Name.View(), "N-00Q01R.00A");
   EXPECT_EQ(entries[3].Size, 5);
   EXPECT_EQ(entries[3].Time, 0x1624B14FU);
+}
+
+// A listing turns names away early by one character of the pattern: what it shows must
+// still be exactly what the whole pattern takes.
+TEST_F(DosFindTest, ShowsWhatTheWholePatternTakes) {
+  const std::vector<std::string_view> names = {
+      "N-00Q01R.00A", "n-00q01r.00a", "-",      "X-", "A.-", "AB",  "ab.c", "A.B", "abc", "A",
+      "ABCDEFGH.TXT", "A-B.C",        "NN-A.B", "B",  "X.A", "xb.a"};
+  for (const std::string_view name : names) fs.AddFile("/dos/out/" + std::string(name), "");
+  for (const std::string_view pattern :
+       {"?-*.*", "A*.*", "a*", "?B.*", "?B", "??C*.*", "*.A", "ABCDEFGH.TXT", "X?.*"}) {
+    std::vector<std::string> expected;
+    for (const std::string_view name : names) {
+      if (MatchesDosMask(MakeDosMask(pattern), name)) {
+        std::string upper(name);
+        for (char& c : upper) c = UpperAscii(c);
+        expected.push_back(upper);
+      }
+    }
+    std::vector<std::string> shown = Names("C:\\OUT\\" + std::string(pattern));
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected) << pattern;
+  }
 }
 
 TEST_F(DosFindTest, DirectoriesNeedTheirAttribute) {
