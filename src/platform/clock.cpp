@@ -21,6 +21,76 @@ HostTime LocalHostTime(std::int64_t seconds) {
       local.tm_min,         local.tm_sec,     seconds,       static_cast<int>(local.tm_gmtoff)};
 }
 
+namespace {
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Instants this far from 1970 are given to LocalHostTime as they are: an hour's ends are
+// reckoned without overflow, and the calendar below stays within its range.
+constexpr std::int64_t kReckoned = std::int64_t{1} << 39;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// The proleptic Gregorian date of a day counted from 1970-01-01, by whole eras of 400
+// years (146,097 days), March first in each year so that the leap day falls last.
+struct CivilDate {
+  std::int64_t Year;
+  int Month;
+  int Day;
+};
+CivilDate DateOfDay(std::int64_t day) {
+  constexpr std::int64_t kEraDays = 146097;
+  const std::int64_t shifted = day + 719468;  // from 0000-03-01
+  const std::int64_t era = FloorDiv(shifted, kEraDays);
+  const std::int64_t of_era = shifted - era * kEraDays;
+  const std::int64_t year_of_era =
+      (of_era - of_era / 1460 + of_era / 36524 - of_era / (kEraDays - 1)) / 365;
+  const std::int64_t of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * of_year + 2) / 153;
+  const auto day_of_month = static_cast<int>(of_year - (153 * month_from_march + 2) / 5 + 1);
+  const auto month =
+      static_cast<int>(month_from_march < 10 ? month_from_march + 3 : month_from_march - 9);
+  return {year_of_era + era * 400 + (month <= 2 ? 1 : 0), month, day_of_month};
+}
+
+// The calendar date and time of `seconds` moved by `offset`.
+HostTime Reckoned(std::int64_t seconds, int offset) {
+  const std::int64_t local = seconds + offset;
+  const std::int64_t days = FloorDiv(local, kSecondsPerDay);
+  const auto of_day = static_cast<int>(local - days * kSecondsPerDay);
+  const CivilDate date = DateOfDay(days);
+  constexpr int kPerHour = 3600;
+  constexpr int kPerMinute = 60;
+  return HostTime{static_cast<int>(date.Year),    date.Month,          date.Day, of_day / kPerHour,
+                  of_day % kPerHour / kPerMinute, of_day % kPerMinute, seconds,  offset};
+}
+
+bool SameTime(const HostTime& a, const HostTime& b) {
+  return a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour &&
+         a.Minute == b.Minute && a.Second == b.Second && a.Seconds == b.Seconds &&
+         a.UtcOffset == b.UtcOffset;
+}
+
+}  // namespace
+
+HostTime LocalTimes::Of(std::int64_t seconds) {
+  if (seconds <= -kReckoned || seconds >= kReckoned) return LocalHostTime(seconds);
+  const std::int64_t index = FloorDiv(seconds, kSecondsPerHour);
+  if (hours_.empty()) hours_.resize(kHours);
+  Hour& hour = hours_[static_cast<std::size_t>(index) % kHours];
+  if (!hour.Known || hour.Index != index) {
+    const std::int64_t start = index * kSecondsPerHour;
+    const HostTime first = LocalHostTime(start);
+    const HostTime last = LocalHostTime(start + kSecondsPerHour - 1);
+    hour = Hour{index, true, false, first.UtcOffset};
+    hour.Steady = SameTime(first, Reckoned(start, first.UtcOffset)) &&
+                  SameTime(last, Reckoned(start + kSecondsPerHour - 1, first.UtcOffset));
+  }
+  return hour.Steady ? Reckoned(seconds, hour.Offset) : LocalHostTime(seconds);
+}
+
 LocalDateTime SystemClock::Now() {
   const std::time_t now = std::time(nullptr);
   struct tm local {};

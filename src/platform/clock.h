@@ -1,7 +1,9 @@
 // The wall clock in local time, and waiting.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/host_fs.h"
 
@@ -22,6 +24,28 @@ struct LocalDateTime {
 // An instant in the local time of TZ; when the host cannot turn it into a date, its year
 // is kYearBeforeDates or kYearAfterDates.
 [[nodiscard]] HostTime LocalHostTime(std::int64_t seconds);
+
+// The local times of many instants, each as LocalHostTime gives it, without a search of
+// the time zone for each: a big outbound's files are looked at by the hundred thousand.
+// An hour of instants is looked up once, at both its ends; where both say the local time
+// is the instant moved by one offset (no change of offset or leap second between them: no
+// zone changes twice within an hour), the hour's instants are reckoned from that offset.
+class LocalTimes {
+ public:
+  [[nodiscard]] HostTime Of(std::int64_t seconds);
+
+ private:
+  struct Hour {
+    std::int64_t Index = 0;
+    bool Known = false;
+    bool Steady = false;  // one offset for the whole hour
+    int Offset = 0;
+  };
+  // Remembered by the hour's number: nearly a year of hours (128 KiB), made when first
+  // needed.
+  static constexpr std::size_t kHours = 8192;
+  std::vector<Hour> hours_;
+};
 
 class Clock {
  public:

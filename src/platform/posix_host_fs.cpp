@@ -65,7 +65,8 @@ int AwaitReady(int fd, short events) {
   return error;
 }
 
-HostStat StatFromPosix(const struct stat& st) {
+// `times`, where there is one, turns many file times into local times faster.
+HostStat StatFromPosix(const struct stat& st, LocalTimes* times = nullptr) {
   HostStat out;
   if (S_ISREG(st.st_mode)) {
     out.Kind = HostKind::kRegular;
@@ -82,7 +83,7 @@ HostStat StatFromPosix(const struct stat& st) {
   out.Group = st.st_gid;
   out.Device = st.st_dev;
   out.Inode = st.st_ino;
-  out.Modified = LocalHostTime(st.st_mtim.tv_sec);
+  out.Modified = times != nullptr ? times->Of(st.st_mtim.tv_sec) : LocalHostTime(st.st_mtim.tv_sec);
   return out;
 }
 
@@ -217,7 +218,7 @@ class FdWriter final : public HostWriter {
 // lock, no copy of the name).
 class PosixDirectory final : public HostDirectory {
  public:
-  explicit PosixDirectory(int fd) : fd_(fd) {}
+  PosixDirectory(int fd, LocalTimes& times) : fd_(fd), times_(times) {}
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
   ~PosixDirectory() override { ::close(fd_); }
@@ -252,15 +253,17 @@ class PosixDirectory final : public HostDirectory {
     if (const int error = Stopped(); error != 0) return error;
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return errno;
-    *out = StatFromPosix(st);
+    *out = StatFromPosix(st, &times_);
     return 0;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = 32768;
   int fd_;
+  LocalTimes& times_;
   // Aligned for the kernel's records, which start on 8-byte boundaries.
-  alignas(struct dirent64) std::array<char, kBlockBytes> block_{};
+  // Left unset: the kernel fills what is read, and a run opens thousands of folders.
+  alignas(struct dirent64) std::array<char, kBlockBytes> block_;  // NOLINT(*-member-init)
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   unsigned char type_ = DT_UNKNOWN;  // of the last name
@@ -397,7 +400,7 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
-  *out = std::make_unique<PosixDirectory>(fd);
+  *out = std::make_unique<PosixDirectory>(fd, times_);
   return 0;
 }
 
@@ -516,7 +519,7 @@ int PosixHostFs::Stat(const std::string& path, HostStat* out) {
   if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
-  *out = StatFromPosix(st);
+  *out = StatFromPosix(st, &times_);
   return 0;
 }
 
@@ -524,7 +527,7 @@ int PosixHostFs::LinkStat(const std::string& path, HostStat* out) {
   if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno;
-  *out = StatFromPosix(st);
+  *out = StatFromPosix(st, &times_);
   return 0;
 }
 
@@ -558,7 +561,7 @@ int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader
     ::close(fd);
     return error;
   }
-  *status = StatFromPosix(st);
+  *status = StatFromPosix(st, &times_);
   *out = std::make_unique<FdReader>(fd);
   return 0;
 }
