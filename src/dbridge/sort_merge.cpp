@@ -38,7 +38,7 @@ void SortQueueTable(QueueTable& queue) {
   // they are folded (the same order as insertion by neighbour exchanges, without its
   // 130,000 exchanges for 511 entries in reverse order).
   const auto count = static_cast<std::size_t>(std::max<std::int16_t>(queue.EntryCount, 0));
-  const auto first = queue.Slots.begin();
+  auto* const first = queue.Slots.begin();
   std::stable_sort(
       first, first + static_cast<std::ptrdiff_t>(count),
       [](const QueueEntry& a, const QueueEntry& b) { return StandsBefore(a.Address, b.Address); });
