@@ -27,12 +27,6 @@ void Fold(QueueEntry& into, const QueueEntry& from) {
 
 }  // namespace
 
-void SwapQueueEntries(QueueTable& queue, std::size_t index) {
-  const QueueEntry temporary = queue.Slots.at(index);
-  queue.Slots.at(index) = queue.Slots.at(index + 1);
-  queue.Slots.at(index + 1) = temporary;
-}
-
 void SortQueueTable(QueueTable& queue) {
   // Stable: entries of one address keep the order they were found in, which decides how
   // they are folded (the same order as insertion by neighbour exchanges, without its

@@ -6,8 +6,6 @@
 
 namespace tolvane {
 
-// Exchanges the whole records of Slots[index] and Slots[index + 1].
-void SwapQueueEntries(QueueTable& queue, std::size_t index);
 // Ascending zone, net, node, point (signed); equal addresses keep their recorded order.
 void SortQueueTable(QueueTable& queue);
 // Folds neighbours with equal addresses: flags OR-ed, sizes summed (2147483647 at most),

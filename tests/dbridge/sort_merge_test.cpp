@@ -49,13 +49,22 @@ TEST(SortQueueTableTest, OrdersByZoneNetNodePointAsSignedNumbers) {
 }
 
 TEST(SortQueueTableTest, EqualAddressesKeepTheirRecordedOrder) {
-  // Sizes number the entries in the order they were recorded.
-  QueueTable queue = Table({Entry({3, 3, 3, 0}, 1), Entry({1, 1, 1, 0}, 2), Entry({3, 3, 3, 0}, 3),
-                            Entry({1, 1, 1, 0}, 4), Entry({3, 3, 3, 0}, 5)});
+  // The order decides folds whose sums reach the limit with sizes of either sign. Sizes
+  // number the entries as recorded; more of them than a sort handles by insertion alone.
+  constexpr std::int32_t kEntries = 60;
+  std::vector<QueueEntry> entries;
+  for (std::int32_t i = 0; i < kEntries; ++i) {
+    entries.push_back(Entry({static_cast<std::int16_t>(3 - i % 3), 3, 3, 0}, i));
+  }
+  QueueTable queue = Table(entries);
   SortQueueTable(queue);
   std::vector<std::int32_t> order;
-  for (int i = 0; i < 5; ++i) order.push_back(queue.Slots.at(static_cast<std::size_t>(i)).Size);
-  EXPECT_EQ(order, (std::vector<std::int32_t>{2, 4, 1, 3, 5}));
+  for (std::size_t i = 0; i < kEntries; ++i) order.push_back(queue.Slots.at(i).Size);
+  std::vector<std::int32_t> want;
+  for (const std::int32_t first : {2, 1, 0}) {
+    for (std::int32_t i = first; i < kEntries; i += 3) want.push_back(i);
+  }
+  EXPECT_EQ(order, want);
 }
 
 TEST(SortQueueTableTest, SortsAFullTableInReverseOrderAndLeavesOtherSlotsAlone) {
@@ -73,16 +82,6 @@ TEST(SortQueueTableTest, SortsAFullTableInReverseOrderAndLeavesOtherSlotsAlone) 
     EXPECT_EQ(queue.Slots.at(i).Size, static_cast<std::int32_t>(510 - i));  // records move whole
   }
   EXPECT_EQ(queue.Slots[511].Address, (NodeAddress{-1, -1, -1, -1}));
-}
-
-TEST(SortQueueTableTest, SwapExchangesWholeRecords) {
-  QueueTable queue = Table({Entry({1, 1, 1, 0}, 5, 7), Entry({2, 2, 2, 0}, 6, 8)});
-  queue.Slots[0].XmailH = 1;
-  const QueueEntry first = queue.Slots[0];
-  const QueueEntry second = queue.Slots[1];
-  SwapQueueEntries(queue, 0);
-  EXPECT_EQ(queue.Slots[0], second);
-  EXPECT_EQ(queue.Slots[1], first);
 }
 
 TEST(MergeQueueTableTest, FoldsEveryRunOfOneAddress) {
