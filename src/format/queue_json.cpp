@@ -220,7 +220,11 @@ void Figures(JsonWriter& json, const Destination& row, const LocalDateTime& gene
   json.Member("latest", TimeText(row.Times.Latest));
   json.Key("waitingSeconds");
   const auto waiting = WaitingSeconds(row, generated.Seconds);
-  waiting&& HasIsoDate(row.Times.Oldest) ? json.Number(*waiting) : json.Null();
+  if (waiting.has_value() && HasIsoDate(row.Times.Oldest)) {
+    json.Number(*waiting);
+  } else {
+    json.Null();
+  }
 }
 
 // What the nodelist says of a row's system, its text in code page 437.
