@@ -75,11 +75,27 @@ bool SameTime(const HostTime& a, const HostTime& b) {
 
 }  // namespace
 
+LocalTimes::Hour& LocalTimes::Slot(std::int64_t index) {
+  // Sizes are powers of two, so an hour's place in the doubled table is its old place or
+  // that plus the old size: the hours already known never push each other out.
+  const auto place = [&index](std::size_t size) { return static_cast<std::size_t>(index) % size; };
+  if (hours_.empty()) hours_.resize(kFirstHours);
+  while (hours_.size() < kHours) {
+    const Hour& held = hours_[place(hours_.size())];
+    if (!held.Known || held.Index == index) break;
+    std::vector<Hour> doubled(hours_.size() * 2);
+    for (const Hour& hour : hours_) {
+      if (hour.Known) doubled[static_cast<std::size_t>(hour.Index) % doubled.size()] = hour;
+    }
+    hours_.swap(doubled);
+  }
+  return hours_[place(hours_.size())];
+}
+
 HostTime LocalTimes::Of(std::int64_t seconds) {
   if (seconds <= -kReckoned || seconds >= kReckoned) return LocalHostTime(seconds);
   const std::int64_t index = FloorDiv(seconds, kSecondsPerHour);
-  if (hours_.empty()) hours_.resize(kHours);
-  Hour& hour = hours_[static_cast<std::size_t>(index) % kHours];
+  Hour& hour = Slot(index);
   if (!hour.Known || hour.Index != index) {
     const std::int64_t start = index * kSecondsPerHour;
     const HostTime first = LocalHostTime(start);

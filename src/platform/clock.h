@@ -41,9 +41,12 @@ class LocalTimes {
     bool Steady = false;  // one offset for the whole hour
     int Offset = 0;
   };
-  // Remembered by the hour's number: nearly a year of hours (128 KiB), made when first
-  // needed.
+  // Remembered by the hour's number. The table starts small and doubles whenever an hour
+  // would push out another, up to nearly a year of hours (128 KiB): a run that dates a few
+  // hundred files keeps a few KiB, one that dates a big outbound's years of files the lot.
+  static constexpr std::size_t kFirstHours = 64;
   static constexpr std::size_t kHours = 8192;
+  Hour& Slot(std::int64_t index);
   std::vector<Hour> hours_;
 };
 
