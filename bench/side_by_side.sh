@@ -8,9 +8,12 @@
 # OLD and NEW are tolvane programs (build each with the release preset in a worktree of
 # its commit). Each round times the floor, OLD and NEW in turn with hyperfine (10 runs after
 # 3 warm-ups), so that a change in the machine's load falls on all three alike; ROUNDS
-# defaults to 3. Both programs must write the same bulletins first. Prints, per outbound,
-# the median wall time and the mean CPU time (user + system, the mean of the rounds' means)
-# of each, and each program's ratio to the floor.
+# defaults to 3. Both programs must write the same bulletins first. On the D'Bridge
+# outbound a second floor is timed too: the listing, and then two files of the bulletins'
+# sizes written and flushed to the disk and renamed into place, as any run that leaves
+# durable bulletins must. Prints, per outbound, the median wall time and the mean CPU time
+# (user + system, the mean of the rounds' means) of each, and each program's ratio to each
+# floor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 old=$1 new=$2 rounds=${3:-3}
@@ -48,12 +51,16 @@ same_bulletins() {
   cmp -s "$out/$kind.old" "$out/$kind.new" || { echo "$kind: the bulletins differ" >&2; exit 1; }
 }
 
+# time_kind KIND FLOOR [FLOOR_WITH_WRITING]: the second floor, where given, also writes
+# and flushes two files of the bulletins' sizes (bench/floor.c --write).
 time_kind() {
-  local kind=$1 floor=$2 round
+  local kind=$1 floor=$2 written=${3:-} round
+  local commands=(-n floor "$floor")
+  [ -z "$written" ] || commands+=(-n "floor + writing" "$written")
   rm -f "$out/$kind".*.json
   for round in $(seq "$rounds"); do
     hyperfine -N --style none --warmup 3 --runs 10 --export-json "$out/$kind.$round.json" \
-      -n floor "$floor" -n old "$old" -n new "$new" >/dev/null 2>&1
+      "${commands[@]}" -n old "$old" -n new "$new" >/dev/null 2>&1
   done
   python3 - "$kind" "$out"/"$kind".*.json <<'EOF'
 import json, statistics, sys
@@ -64,26 +71,30 @@ for path in files:
         entry = times.setdefault(result["command"], {"wall": [], "cpu": []})
         entry["wall"] += result["times"]
         entry["cpu"].append(result["user"] + result["system"])  # a round's mean
-floor = times["floor"]
-for name in ("floor", "old", "new"):
+floors = [name for name in ("floor", "floor + writing") if name in times]
+def ratios(name, floor):
+    return "%.2fx | %.2fx" % (
+        statistics.median(times[name]["wall"]) / statistics.median(times[floor]["wall"]),
+        statistics.mean(times[name]["cpu"]) / statistics.mean(times[floor]["cpu"]))
+for name in floors + ["old", "new"]:
     wall = statistics.median(times[name]["wall"]) * 1000
     cpu = statistics.mean(times[name]["cpu"]) * 1000
-    ratio = ""
-    if name != "floor":
-        ratio = " | %.2fx | %.2fx" % (wall / (statistics.median(floor["wall"]) * 1000),
-                                      cpu / (statistics.mean(floor["cpu"]) * 1000))
-    else:
-        ratio = " | | "
-    print("| %s | %s | %.1f ms | %.1f ms%s |" % (kind, name, wall, cpu, ratio))
+    against = [ratios(name, floor) if name not in floors else " | " for floor in floors]
+    against += [" | "] * (2 - len(floors))
+    print("| %s | %s | %.1f ms | %.1f ms | %s |" % (kind, name, wall, cpu, " | ".join(against)))
 EOF
 }
 
 huge=$out/huge
 export TOL=$huge/TOLVANE.CFG TOLVANE_DRIVE_C=$huge/drive-c
 same_bulletins huge "$huge/drive-c/BBS"
-echo "| outbound | program | wall (median) | CPU (mean) | wall / floor | CPU / floor |"
-echo "|---|---|---:|---:|---:|---:|"
-time_kind huge "$out/floor $huge/drive-c/DB/OUT $huge/drive-c/DB/PKT"
+echo "| outbound | program | wall (median) | CPU (mean) | wall / floor | CPU / floor |" \
+  "wall / floor + writing | CPU / floor + writing |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|"
+sizes=$(stat -c %s "$huge/drive-c/BBS/Tolvane.Asc" "$huge/drive-c/BBS/Tolvane.Ans" | paste -sd,)
+mkdir -p "$out/floor-outputs"
+listed="$huge/drive-c/DB/OUT $huge/drive-c/DB/PKT"
+time_kind huge "$out/floor $listed" "$out/floor --write=$out/floor-outputs:$sizes $listed"
 export TOL=$out/bso/TOLVANE.CFG
 unset TOLVANE_DRIVE_C
 same_bulletins bso "$out/bso/bbs"
