@@ -126,9 +126,9 @@ std::string FirstBytes(HostFs& fs, const std::string& path, HostStat* status) {
 // read, so that a fifo or device of that name is never opened.
 void ReadState(DestinationRead& read, const BsoEntry& entry) {
   const std::string path = EntryPath(read, entry);
-  MailerState& state = read.Destination.State;
   HostStat status;
   if (read.Fs().Stat(path, &status) != 0) return;
+  MailerState& state = read.Destination.State.Edit();
   const std::string bytes =
       status.Kind == HostKind::kRegular ? FirstBytes(read.Fs(), path, &status) : std::string();
   switch (entry.Kind) {
@@ -439,7 +439,7 @@ std::uint64_t ReadBsoDestination(BsoRead& context, const BsoListing& listing,
     ReadEntry(read, entry);
   }
   if (!read.Queued) {
-    const MailerState& state = destination.State;
+    const MailerState& state = *destination.State;
     if (state.BusySince || state.CallingSince || state.Held || state.Tries) {
       context.StateOnly.push_back(std::move(destination));
     }

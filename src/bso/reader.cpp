@@ -101,7 +101,7 @@ void TakeStateOnly(std::vector<Destination>& rows, const std::vector<Destination
                                           return rows[row].Address < address;
                                         });
     if (found != order.end() && rows[*found].Address == state.Address) {
-      rows[*found].State.Take(state.State);
+      rows[*found].State.Edit().Take(*state.State);
     }
   }
 }

@@ -220,10 +220,10 @@ void WriteQueueMetrics(const QueueView& view, ByteSink& sink) {
   // Only the BinkleyTerm-style outbound's control files tell these.
   if (!view.MailerStates) return;
   WriteRows(out, kBusy, view, [](const Destination& row) {
-    return std::optional<std::int64_t>(row.State.BusySince ? 1 : 0);
+    return std::optional<std::int64_t>(row.State->BusySince ? 1 : 0);
   });
   WriteRows(out, kHeld, view, [now](const Destination& row) {
-    return std::optional<std::int64_t>(HeldAt(row.State, now) ? 1 : 0);
+    return std::optional<std::int64_t>(HeldAt(*row.State, now) ? 1 : 0);
   });
 }
 

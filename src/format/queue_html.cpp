@@ -416,7 +416,7 @@ void BodyRow(const Page& page, const Destination& row) {
   for (std::string& cell : ExtraCells(row, page.View.Generated)) cells.push_back(std::move(cell));
   if (ShowsSystem(page.View)) cells.push_back(SystemCell(page.View, row));
   if (page.View.MailerStates) {
-    cells.push_back(StateHtml(row.State, page.View.Generated));
+    cells.push_back(StateHtml(*row.State, page.View.Generated));
   }
   TableRow(page, cells);
 }

@@ -178,7 +178,7 @@ int MailerMembers(JsonWriter& json, const QueueView& view, const Destination& ro
   json.EndArray();
   int error = DetailArray(json, "folders", view, row, DetailKind::kFolder,
                           [&](const Detail& d) { json.String(HostTextToUtf8(d.Text)); });
-  StateMembers(json, row.State, view.Generated);
+  StateMembers(json, *row.State, view.Generated);
   if (error == 0) {
     error = DetailArray(json, "requests", view, row, DetailKind::kRequest,
                         [&](const Detail& d) { json.String(HostTextToUtf8(d.Text)); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,40 @@ struct MailerState {
 };
 
 // The item with the oldest time, the first listed of those with that time.
+// A value few records have, kept off the record so that the record stays small: a big
+// outbound's records are made by the ten thousand, and each byte of them is written once
+// (docs/performance.md). Read where none was made, it is the empty value.
+template <class T>
+class Sparse {
+ public:
+  Sparse() = default;
+  Sparse(const Sparse& other) = delete;
+  Sparse(Sparse&&) noexcept = default;
+  Sparse& operator=(const Sparse& other) = delete;
+  Sparse& operator=(Sparse&&) noexcept = default;
+  Sparse& operator=(T value) {
+    value_ = std::make_unique<T>(std::move(value));
+    return *this;
+  }
+  ~Sparse() = default;
+
+  [[nodiscard]] bool Made() const { return value_ != nullptr; }
+  const T& operator*() const { return value_ ? *value_ : Empty(); }
+  const T* operator->() const { return &**this; }
+  // The value to change, made empty first where there was none.
+  T& Edit() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
+
+ private:
+  static const T& Empty() {
+    static const T kEmpty{};
+    return kEmpty;
+  }
+  std::unique_ptr<T> value_;
+};
+
 struct OldestItem {
   std::int64_t Seconds = 0;
   std::string Name;  // as OutputName gives it
@@ -70,7 +105,7 @@ struct Destination {
   std::uint64_t Files = 0;
   TimeSpan Times;
   std::optional<OldestItem> Oldest;
-  MailerState State;
+  Sparse<MailerState> State;  // most destinations have none
   // Its nodelist entry; none when no list was read or the list does not know it.
   std::optional<NodeInfo> Node;
   // Where its records lie in the store; none when no output lists them.

@@ -22,7 +22,7 @@ void Fold(Destination& into, const Destination& more) {
   if (more.Oldest && (!into.Oldest || more.Oldest->Seconds < into.Oldest->Seconds)) {
     into.Oldest = more.Oldest;
   }
-  into.State.Take(more.State);
+  if (more.State.Made()) into.State.Edit().Take(*more.State);
   into.Details.insert(into.Details.end(), more.Details.begin(), more.Details.end());
 }
 

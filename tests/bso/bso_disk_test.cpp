@@ -443,7 +443,7 @@ TEST_F(BsoDiskTest, ControlFileTable) {
     return t ? std::optional(t->Seconds) : std::nullopt;
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const MailerState& got = Destination({2, 1, static_cast<std::uint16_t>(i), 0}).State;
+    const MailerState& got = *Destination({2, 1, static_cast<std::uint16_t>(i), 0}).State;
     const MailerState& want = cases[i].state;
     EXPECT_EQ(seconds(got.BusySince), seconds(want.BusySince)) << i;
     EXPECT_EQ(got.BusyPid, want.BusyPid) << i;
@@ -457,8 +457,8 @@ TEST_F(BsoDiskTest, ControlFileTable) {
     EXPECT_EQ(got.Tries->Failed, want.Tries->Failed) << i;
     EXPECT_EQ(got.Tries->Comment, want.Tries->Comment) << i;
   }
-  EXPECT_TRUE(Destination({2, 2, 0xfffe, 0}).State.BusySince.has_value());
-  EXPECT_EQ(Destination({2, 2, 0xfffe, 0}).State.BusyPid, std::nullopt);
+  EXPECT_TRUE(Destination({2, 2, 0xfffe, 0}).State->BusySince.has_value());
+  EXPECT_EQ(Destination({2, 2, 0xfffe, 0}).State->BusyPid, std::nullopt);
 }
 
 }  // namespace

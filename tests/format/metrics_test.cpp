@@ -51,15 +51,15 @@ QueueView View(std::vector<Destination> rows, bool mailer_states) {
 QueueView BsoView() {
   std::vector<Destination> rows;
   rows.push_back(Row({2, 280, 1029, 0}, 12345, 3, 20 * 86400));
-  rows.back().State.BusySince = HostTime{};
+  rows.back().State.Edit().BusySince = HostTime{};
   rows.push_back(Row({1, 340, 101, 7}, 800, 1, 3600));
-  rows.back().State.Held = true;
-  rows.back().State.HoldUntil = kNow + 3600;
+  rows.back().State.Edit().Held = true;
+  rows.back().State.Edit().HoldUntil = kNow + 3600;
   rows.push_back(Row({2, 5020, 1042, 0}, 500, 2, 14 * 86400));  // not past the threshold
-  rows.back().State.Held = true;
-  rows.back().State.HoldUntil = kNow - 10;
+  rows.back().State.Edit().Held = true;
+  rows.back().State.Edit().HoldUntil = kNow - 10;
   rows.push_back(Row({21, 1, 100, 0}, 0, 0, std::nullopt));
-  rows.back().State.Held = true;
+  rows.back().State.Edit().Held = true;
   QueueView view = View(std::move(rows), true);
   view.Warnings.push_back({"/var/spool/ftn/outb/bad.flo", 5, "File Access Denied"});
   view.Warnings.push_back({"/var/spool/ftn/outb", 0, "Not A Folder", false});
