@@ -1,9 +1,7 @@
 // The wall clock in local time, and waiting.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/host_fs.h"
 
@@ -24,31 +22,6 @@ struct LocalDateTime {
 // An instant in the local time of TZ; when the host cannot turn it into a date, its year
 // is kYearBeforeDates or kYearAfterDates.
 [[nodiscard]] HostTime LocalHostTime(std::int64_t seconds);
-
-// The local times of many instants, each as LocalHostTime gives it, without a search of
-// the time zone for each: a big outbound's files are looked at by the hundred thousand.
-// An hour of instants is looked up once, at both its ends; where both say the local time
-// is the instant moved by one offset (no change of offset or leap second between them: no
-// zone changes twice within an hour), the hour's instants are reckoned from that offset.
-class LocalTimes {
- public:
-  [[nodiscard]] HostTime Of(std::int64_t seconds);
-
- private:
-  struct Hour {
-    std::int64_t Index = 0;
-    bool Known = false;
-    bool Steady = false;  // one offset for the whole hour
-    int Offset = 0;
-  };
-  // Remembered by the hour's number. The table starts small and doubles whenever an hour
-  // would push out another, up to nearly a year of hours (128 KiB): a run that dates a few
-  // hundred files keeps a few KiB, one that dates a big outbound's years of files the lot.
-  static constexpr std::size_t kFirstHours = 64;
-  static constexpr std::size_t kHours = 8192;
-  Hour& Slot(std::int64_t index);
-  std::vector<Hour> hours_;
-};
 
 class Clock {
  public:

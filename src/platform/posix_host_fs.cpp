@@ -65,8 +65,7 @@ int AwaitReady(int fd, short events) {
   return error;
 }
 
-// `times`, where there is one, turns many file times into local times faster.
-HostStat StatFromPosix(const struct stat& st, LocalTimes* times = nullptr) {
+HostStat StatFromPosix(const struct stat& st) {
   HostStat out;
   if (S_ISREG(st.st_mode)) {
     out.Kind = HostKind::kRegular;
@@ -83,7 +82,7 @@ HostStat StatFromPosix(const struct stat& st, LocalTimes* times = nullptr) {
   out.Group = st.st_gid;
   out.Device = st.st_dev;
   out.Inode = st.st_ino;
-  out.Modified = times != nullptr ? times->Of(st.st_mtim.tv_sec) : LocalHostTime(st.st_mtim.tv_sec);
+  out.Modified = LocalHostTime(st.st_mtim.tv_sec);
   return out;
 }
 
@@ -218,7 +217,7 @@ class FdWriter final : public HostWriter {
 // lock, no copy of the name).
 class PosixDirectory final : public HostDirectory {
  public:
-  PosixDirectory(int fd, LocalTimes& times) : fd_(fd), times_(times) {}
+  explicit PosixDirectory(int fd) : fd_(fd) {}
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
   ~PosixDirectory() override { ::close(fd_); }
@@ -253,14 +252,13 @@ class PosixDirectory final : public HostDirectory {
     if (const int error = Stopped(); error != 0) return error;
     struct stat st {};
     if (::fstatat(fd_, name.c_str(), &st, 0) != 0) return errno;
-    *out = StatFromPosix(st, &times_);
+    *out = StatFromPosix(st);
     return 0;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = 32768;
   int fd_;
-  LocalTimes& times_;
   // Aligned for the kernel's records, which start on 8-byte boundaries.
   // Left unset: the kernel fills what is read, and a run opens thousands of folders.
   alignas(struct dirent64) std::array<char, kBlockBytes> block_;  // NOLINT(*-member-init)
@@ -400,7 +398,7 @@ int PosixHostFs::OpenDirectory(const std::string& path, std::unique_ptr<HostDire
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && RetryAfterInterrupt());
   if (fd < 0) return errno;
-  *out = std::make_unique<PosixDirectory>(fd, times_);
+  *out = std::make_unique<PosixDirectory>(fd);
   return 0;
 }
 
@@ -519,7 +517,7 @@ int PosixHostFs::Stat(const std::string& path, HostStat* out) {
   if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
-  *out = StatFromPosix(st, &times_);
+  *out = StatFromPosix(st);
   return 0;
 }
 
@@ -527,7 +525,7 @@ int PosixHostFs::LinkStat(const std::string& path, HostStat* out) {
   if (const int error = Stopped(); error != 0) return error;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno;
-  *out = StatFromPosix(st, &times_);
+  *out = StatFromPosix(st);
   return 0;
 }
 
@@ -561,7 +559,7 @@ int PosixHostFs::OpenRegular(const std::string& path, std::unique_ptr<HostReader
     ::close(fd);
     return error;
   }
-  *status = StatFromPosix(st, &times_);
+  *status = StatFromPosix(st);
   *out = std::make_unique<FdReader>(fd);
   return 0;
 }

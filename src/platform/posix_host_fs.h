@@ -1,7 +1,6 @@
 // The host file system through POSIX calls.
 #pragma once
 
-#include "platform/clock.h"
 #include "platform/host_fs.h"
 
 namespace tolvane {
@@ -27,9 +26,6 @@ class PosixHostFs final : public HostFs {
   int CreateScratch(std::unique_ptr<HostScratch>* out) override;
   std::uint32_t ProcessUser() override;
   std::string CurrentDirectory() override;
-
- private:
-  LocalTimes times_;
 };
 
 // Gives each standard stream that the process was started without (`>&-`) a placeholder
