@@ -56,10 +56,6 @@ class Sparse {
   Sparse(Sparse&&) noexcept = default;
   Sparse& operator=(const Sparse& other) = delete;
   Sparse& operator=(Sparse&&) noexcept = default;
-  Sparse& operator=(T value) {
-    value_ = std::make_unique<T>(std::move(value));
-    return *this;
-  }
   ~Sparse() = default;
 
   [[nodiscard]] bool Made() const { return value_ != nullptr; }

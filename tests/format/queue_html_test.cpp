@@ -118,7 +118,7 @@ std::string Page(const Queue& queue, const std::vector<MailerState>& states = {}
   view.Generated = kGenerated;
   view.MailerStates = with_states;
   for (std::size_t i = 0; i < states.size() && i < view.Rows.size(); ++i) {
-    view.Rows[i].State = states[i];
+    view.Rows[i].State.Edit() = states[i];
   }
   if (adjust) adjust(view);
   testing::StringSink sink;
@@ -891,8 +891,8 @@ std::string NamedPageWithLongStates() {
   MailerState all = Held(kNow + 86400 + 1800, 3);
   all.BusySince = LocalTime(kNow - 120);
   all.CallingSince = LocalTime(kNow - 60);
-  view.Rows.at(0).State = all;
-  view.Rows.at(1).State = all;
+  view.Rows.at(0).State.Edit() = all;
+  view.Rows.at(1).State.Edit() = all;
   return PageOf(view);
 }
 
