@@ -41,11 +41,11 @@ static int WriteTemporary(const char* dir, int number, long bytes) {
   return fd;
 }
 
-static int WriteOutputs(const char* spec) {
-  const char* colon = strchr(spec, ':');
+static int WriteOutputs(const char* request) {
+  const char* colon = strchr(request, ':');
   if (colon == NULL) return 2;
   char dir[4096];
-  snprintf(dir, sizeof dir, "%.*s", (int)(colon - spec), spec);
+  snprintf(dir, sizeof dir, "%.*s", (int)(colon - request), request);
   int fds[kMaxOutputs];
   int count = 0;
   for (const char* size = colon + 1; *size != '\0' && count < kMaxOutputs; count++) {
